@@ -1,0 +1,61 @@
+// Settings: environment wins over the key file, which wins over the defaults.
+#include <gtest/gtest.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "settings.hpp"
+
+namespace {
+
+const char* kVars[] = {"CAMPAIGN_MEASUREMENT_ROOT", "CAMPAIGN_EVALUATION_ROOT", "CAMPAIGN_TOOL_DIR",
+                       "CAMPAIGN_ANALYSIS_DIR", "CAMPAIGN_TEMP_DIR"};
+
+struct Env {
+  std::string dir;
+  Env() {
+    char tmpl[] = "/tmp/settingsXXXXXX";
+    dir = g_mkdtemp(tmpl);
+    for (const char* v : kVars) unsetenv(v);
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    setenv("HOME", (dir + "/home").c_str(), 1);
+  }
+  void write_ini(const std::string& text) {
+    g_mkdir_with_parents((dir + "/campaign").c_str(), 0700);
+    FILE* f = fopen((dir + "/campaign/settings.ini").c_str(), "w");
+    fputs(text.c_str(), f);
+    fclose(f);
+  }
+};
+
+TEST(Settings, DefaultsKeyFileAndEnvironmentInOrder) {
+  Env env;
+  CampaignSettings d = load_campaign_settings("/nowhere/morv");
+  // g_get_home_dir caches HOME on first use; the defaults sit under whatever home GLib uses.
+  std::string home = g_get_home_dir();
+  EXPECT_EQ(d.measurement_root, home + "/Projekte/Messungen/");
+  EXPECT_EQ(d.evaluation_root, home + "/Projekte/");
+  EXPECT_EQ(d.temp_dir, home + "/temp");
+  EXPECT_EQ(d.tool_dir, program_directory(nullptr));
+  EXPECT_EQ(d.analysis_dir, d.tool_dir);
+
+  env.write_ini("[paths]\nmeasurement_root=/data/mess/\ntool_dir=/opt/kit/bin\ntemp_dir=/var/tmp/x\n");
+  CampaignSettings k = load_campaign_settings(nullptr);
+  EXPECT_EQ(k.measurement_root, "/data/mess/");
+  EXPECT_EQ(k.tool_dir, "/opt/kit/bin");
+  EXPECT_EQ(k.temp_dir, "/var/tmp/x");
+  EXPECT_EQ(k.evaluation_root, home + "/Projekte/");
+
+  setenv("CAMPAIGN_TOOL_DIR", "/env/tools dir", 1);
+  setenv("CAMPAIGN_ANALYSIS_DIR", "/env/ana", 1);
+  CampaignSettings e = load_campaign_settings(nullptr);
+  EXPECT_EQ(e.tool_dir, "/env/tools dir");
+  EXPECT_EQ(e.analysis_dir, "/env/ana");
+  EXPECT_EQ(e.measurement_root, "/data/mess/");
+  for (const char* v : kVars) unsetenv(v);
+}
+
+}  // namespace
