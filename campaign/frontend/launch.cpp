@@ -123,11 +123,11 @@ int run_command(const Command& cmd, std::string* error) {
   argv[cmd.argc] = nullptr;
 
   // No shell and no search of PATH: argv[0] is the path of the program, the words are passed
-  // unchanged. The child inherits the standard output and error of the front end.
+  // unchanged. The child inherits the standard input, output and error of the front end.
   GError* err = nullptr;
   gint wait_status = 0;
-  gboolean ok = g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
-                             nullptr, &wait_status, &err);
+  gboolean ok = g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_CHILD_INHERITS_STDIN, nullptr,
+                             nullptr, nullptr, nullptr, &wait_status, &err);
   if (!ok) {
     *error = err ? err->message : "unknown error";
     if (err) g_error_free(err);

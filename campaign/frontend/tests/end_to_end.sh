@@ -2,7 +2,7 @@
 # The real front end as a user drives it: keys typed into window_Basis and window_Daten with
 # xdotool on an X display, then Grunddaten.txt and SPIKOdaten.txt compared byte for byte and the
 # despiker's argument vector checked. Exit 77 (skipped) without a display or xdotool.
-#   end_to_end.sh PATH_OF_MORV [TOOLS_DIR]
+#   end_to_end.sh PATH_OF_MORV_OR_MORV2 [TOOLS_DIR]
 # With TOOLS_DIR the run gets a display of its own (TOOLS_DIR/with-display), so that windows of
 # tests running beside it cannot take the keys.
 set -u
@@ -27,6 +27,12 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -n "${shot:-}" ] && import -window root "$shot" 2>/dev/null; exit 1; }
 shot=${E2E_SCREENSHOT:-}
+# The chain is told by the program name: morv starts spiko, morv2 starts spiko2.
+case "$(basename "$morv")" in
+  morv) title=MORV; despiker=spiko ;;
+  morv2) title=morv2; despiker=spiko2 ;;
+  *) echo "unknown program $morv"; exit 2 ;;
+esac
 
 # Settings from the environment only; a blank and a quote in the roots.
 export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config"
@@ -46,11 +52,11 @@ done
 
 "$morv" & pid=$!
 
-# The one visible window titled MORV, after window switching too.
+# The one visible window with the program's title, after window switching too.
 visible_window() {
   local w
   for _ in $(seq 100); do
-    w=$(xdotool search --onlyvisible --name '^MORV$' 2>/dev/null | head -1)
+    w=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
     [ -n "$w" ] && { echo "$w"; return 0; }
     sleep 0.1
   done
@@ -94,14 +100,14 @@ xdotool key --delay 30 Tab Return                                      # button_
 wait_for_file "$log" || fail "the despiker was not started"
 printf '1_20\t4\t2\n' > "$tmp/expected"
 cmp "$tmp/expected" "$campaign/SPIKOdaten.txt" || { cat -A "$campaign/SPIKOdaten.txt"; fail "SPIKOdaten.txt differs"; }
-printf '%s\n%s\n' "$CAMPAIGN_TOOL_DIR/spiko" "$campaign" > "$tmp/expected"
+printf '%s\n%s\n' "$CAMPAIGN_TOOL_DIR/$despiker" "$campaign" > "$tmp/expected"
 cmp "$tmp/expected" "$log" || { cat "$log"; fail "despiker arguments differ"; }
 
 # The quit button ends the program with status 0. From button_StartSPIKO: button_Hoehen,
 # button_Nivello, button_Basis, button_Analyse, button_Ende.
 xdotool key --delay 30 Tab Tab Tab Tab Tab Return
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "morv did not end after the quit button"
+kill -0 "$pid" 2>/dev/null && fail "$title did not end after the quit button"
 wait "$pid"; status=$?
 pid=
 [ "$status" -eq 0 ] || fail "exit status $status"

@@ -131,7 +131,24 @@ TEST(BaseDataEntry, NumbersUseDecimalPointInAnyLocale) {
   const char* found = nullptr;
   for (const char* l : comma_locales)
     if (setlocale(LC_ALL, l)) { found = l; break; }
-  if (!found) GTEST_SKIP() << "no locale with a decimal comma installed";
+  if (!found) {
+    // Compile a German locale of our own where the system has the sources but no built locale.
+    std::string dir = rec::temp_dir("frontend_locale");
+    std::string target = dir + "/de_DE.UTF-8";
+    gchar* argv[] = {(gchar*)"localedef", (gchar*)"-i", (gchar*)"de_DE", (gchar*)"-f",
+                     (gchar*)"UTF-8", (gchar*)target.c_str(), nullptr};
+    gint status = 0;
+    if (g_spawn_sync(nullptr, argv, nullptr,
+                     GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+                     nullptr, nullptr, nullptr, nullptr, &status, nullptr)) {
+      setenv("LOCPATH", dir.c_str(), 1);
+      if (setlocale(LC_ALL, "de_DE.UTF-8")) found = "de_DE.UTF-8";
+    }
+  }
+  if (!found) GTEST_SKIP() << "no locale with a decimal comma available";
+  char probe[16];
+  snprintf(probe, sizeof probe, "%.1f", 0.5);
+  ASSERT_STREQ(probe, "0,5") << found;  // the locale really writes a comma
   CampaignSettings s = settings("/opt/kit");
   BaseEntryTexts t = default_texts(s);
   t.dz_Wsp = "0.5";
