@@ -104,6 +104,20 @@ status=$?
 [ "$status" = 0 ] || fail "hoehe without display ended with $status: $(cat "$work/out")"
 expect "$c/3_17/1.mp" '1234.560059\t0.317000\t7.750000\t0.500000\t0.250000\t0.125000\n'
 
+# 2b. Without a display a needed prompt cannot be shown: status 1 and a message; the point
+#     written before stays, the point that needed the prompt keeps its old file.
+c=$work/hoehe-nodisplay
+control "$c/3_17/1.ctl" "2 50 Hz 7.75 cm"
+put "$c/3_17/1.vel" '0.5\t0\t0\t1\t1\t1\n'
+put "$c/3_17/2.vel" '0.5\t0\t0\t1\t1\t1\n'
+put "$c/3_17/2.mp" 'earlier run\n'
+env -u DISPLAY "$hoehe" "$c" >"$work/out" 2>&1
+status=$?
+[ "$status" = 1 ] || fail "hoehe without display for a prompt ended with $status"
+expect "$work/out" 'Das Eingabefenster kann nicht geoeffnet werden (keine Anzeige)\nKeine Hoehe fuer Messpunkt 3_17  2.Pkt. angegeben, Abbruch; %s/3_17/2.mp bleibt unveraendert\n' "$c"
+expect "$c/3_17/1.mp" '0.500000\t0.317000\t7.750000\t1.000000\t1.000000\t1.000000\n'
+expect "$c/3_17/2.mp" 'earlier run\n'
+
 # 3. hoehe2 asks for every point; the first of a lamella replaces the height, later ones add.
 c=$work/hoehe2
 put "$c/0_00/1_Probe_1_(A820).vel" '\n1\t2\t3\t90\t90\t90\n4\t5\t6\t90\t90\t90\n'
