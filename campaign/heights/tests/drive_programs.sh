@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Drives the real hoehe, hoehe2 and nivello programs from outside, as a user would, with xdotool
 # under the display of the test run, and checks every file they write byte for byte.
-#   drive_programs.sh HOEHE HOEHE2 NIVELLO
+#   drive_programs.sh HOEHE HOEHE2 NIVELLO [TOOLS_DIR]
+# With TOOLS_DIR the script runs itself under a private display of TOOLS_DIR/with-display, so
+# that windows of tests running in parallel cannot take the keyboard focus from it.
 # Exit 77 (skipped) without a display or without xdotool.
 set -u
 hoehe=$1 hoehe2=$2 nivello=$3
+if [ $# -ge 4 ] && [ -z "${DRIVE_PRIVATE_DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then
+  DRIVE_PRIVATE_DISPLAY=1 exec bash "$4/with-display" -t 100 bash "$0" "$1" "$2" "$3"
+fi
 [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null 2>&1 || exit 77
 xdotool getdisplaygeometry >/dev/null 2>&1 || exit 77
 
