@@ -1,6 +1,7 @@
 #include "nivello_table.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -61,6 +62,11 @@ RewriteStatus rewrite_point_file(const std::string& path, const char* height_tex
   if (fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
     fclose(in);
     return REWRITE_SKIPPED;
+  }
+  if (access(path.c_str(), W_OK) != 0) {
+    fclose(in);
+    *message = "Datei " + path + " ist schreibgeschuetzt; sie bleibt unveraendert";
+    return REWRITE_FAILED;
   }
   ReplacementFile tmp;
   int e = begin_replacement(path, &tmp);

@@ -37,7 +37,8 @@ void format_row_cells(const PointRow& row, RowCells* cells);
 enum RewriteStatus {
   REWRITE_DONE = 0,
   REWRITE_SKIPPED = 1,  // the point file cannot be opened: skipped without a message
-  REWRITE_FAILED = 2,   // temporary file or rename failed: point file unchanged, *message set
+  REWRITE_FAILED = 2,   // point file read-only, temporary file or rename failed: point file
+                        // unchanged, *message set
 };
 
 // Rewrites point file `path` with the height `height_text` (its leading number in single

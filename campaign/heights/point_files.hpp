@@ -35,7 +35,8 @@ struct ReplacementFile {
 };
 
 // Creates the temporary file beside `target` (name ".<target name>.XXXXXX"). Its permissions are
-// those of an existing target, else 0666 less the umask. Returns 0, or the errno of the failure
+// those of an existing target, else 0666 less the umask. An existing target that may not be
+// written is refused (EACCES), as opening it for writing would be. Returns 0, or the errno of the failure
 // (out is then NULL and nothing was created).
 int begin_replacement(const std::string& target, ReplacementFile* r);
 

@@ -180,3 +180,24 @@ CampaignCase build_probe_campaign(const std::string& c) {
       {"25_00/1.mp", "0.020000\t25.000000\t30.000000\t1.000000\t1.000000\t1.000000\n"});
   return cc;
 }
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+int run_unprivileged(const std::string& tree, int (*body)(void* ctx), void* ctx) {
+  chmod(tree.c_str(), 0777);
+  for (const auto& e : fs::recursive_directory_iterator(tree))
+    if (e.is_directory()) chmod(e.path().c_str(), 0777);
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    int status = body(ctx);
+    fflush(nullptr);
+    _exit(status);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}

@@ -46,3 +46,8 @@ CampaignCase build_split_campaign(const std::string& campaign);
 
 // Probe files of the same lamellae; every point asks.
 CampaignCase build_probe_campaign(const std::string& campaign);
+
+// Runs `body` in a child process without the privileges of root (as user and group 65534 when
+// the tests run as root, so that file permissions apply), with the campaign tree `tree` opened
+// to everybody first. Returns the child's exit status, or -1 when it did not exit normally.
+int run_unprivileged(const std::string& tree, int (*body)(void* ctx), void* ctx);

@@ -349,3 +349,60 @@ TEST(Walk, BadInputIsPassedOverOrReported) {
 }
 
 }  // namespace
+
+namespace {
+
+struct PermissionWalk {
+  std::string campaign;
+  std::string messages;  // file the child writes its messages to
+  const char* answer;
+};
+
+int walk_split_unprivileged(void* ctx) {
+  PermissionWalk* p = static_cast<PermissionWalk*>(ctx);
+  FILE* m = fopen(p->messages.c_str(), "w");
+  if (!m) return 98;
+  ScriptedAsker a;
+  a.answers = {p->answer};
+  HeightsWalk w;
+  int s = walk_heights(p->campaign.c_str(), HEIGHTS_SPLIT_FILES, scripted_ask, &a, m, &w);
+  fclose(m);
+  return s;
+}
+
+// File permissions apply (run without root privileges): an unreadable velocity file is reported
+// and passed over, an unreadable control file counts as missing (the height is asked), and a
+// point file that may not be written ends the walk like one that cannot be created.
+TEST(Walk, UnreadableAndWriteProtectedFiles) {
+  std::string c = make_campaign_dir("perm");
+  put_file(c, "0_00/1.ctl", control_file("1 25 Hz 9 cm"));
+  put_file(c, "0_00/1.vel", "0.5\t0\t0\t1\t1\t1\n");
+  put_file(c, "0_00/2.ctl", control_file("1 25 Hz 9 cm"));
+  put_file(c, "0_00/2.vel", "0.5\t0\t0\t2\t2\t2\n");
+  put_file(c, "0_00/3.ctl", control_file("1 25 Hz 4 cm"));
+  put_file(c, "0_00/3.vel", "0.5\t0\t0\t3\t3\t3\n");
+  put_file(c, "1_00/1.ctl", control_file("1 25 Hz 4 cm"));
+  put_file(c, "1_00/1.vel", "0.5\t0\t0\t3\t3\t3\n");
+  put_file(c, "1_00/1.mp", "write-protected\n");
+  ASSERT_EQ(chmod((c + "/0_00/1.vel").c_str(), 0), 0);
+  ASSERT_EQ(chmod((c + "/0_00/2.ctl").c_str(), 0), 0);
+  ASSERT_EQ(chmod((c + "/1_00/1.mp").c_str(), 0444), 0);
+  std::string messages = make_campaign_dir("perm-msg");
+  chmod(messages.c_str(), 0777);
+  PermissionWalk p{c, messages + "/messages", "3"};
+  EXPECT_EQ(run_unprivileged(c, walk_split_unprivileged, &p), HEIGHTS_MP_FAILED);
+  EXPECT_EQ(file_text(p.messages),
+            "Datei " + c + "/0_00/1.vel kann nicht gelesen werden: Permission denied\n"
+            "Datei " + c + "/1_00/1.mp kann nicht angelegt werden: Permission denied\n");
+  // Point 2 is the first point found in 0_00; its control file cannot be read, so it was asked.
+  EXPECT_EQ(file_text(c + "/0_00/2.mp"), "0.500000\t0.000000\t3.000000\t2.000000\t2.000000\t2.000000\n");
+  EXPECT_EQ(file_text(c + "/0_00/3.mp"), "0.500000\t0.000000\t4.000000\t3.000000\t3.000000\t3.000000\n");
+  EXPECT_EQ(file_text(c + "/1_00/1.mp"), "write-protected\n");
+  EXPECT_EQ(files_below(c, false),
+            (std::set<std::string>{"0_00/2.mp", "0_00/3.mp", "1_00/1.mp"}));
+  EXPECT_TRUE(files_below(c, true).empty());
+  remove_tree(c);
+  remove_tree(messages);
+}
+
+}  // namespace

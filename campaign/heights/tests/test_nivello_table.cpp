@@ -235,3 +235,48 @@ TEST(Save, WritesBackToTheRememberedFilesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+struct PermissionSave {
+  std::string campaign;
+  std::string result;  // file the child writes the rows and messages to
+};
+
+int save_unprivileged(void* ctx) {
+  PermissionSave* p = static_cast<PermissionSave*>(ctx);
+  FILE* out = fopen(p->result.c_str(), "w");
+  if (!out) return 98;
+  std::vector<PointRow> rows = read_point_table(p->campaign.c_str());
+  for (const PointRow& r : rows) fprintf(out, "row %s\n", r.path.c_str());
+  int failures = save_point_table(rows, std::vector<std::string>(rows.size(), "8"), out);
+  fclose(out);
+  return failures;
+}
+
+// File permissions apply (run without root privileges): an unreadable point file is no row, a
+// write-protected one is a row whose save is refused and reported, the others are saved.
+TEST(Save, UnreadableAndWriteProtectedPointFiles) {
+  std::string c = make_campaign_dir("nivello-perm");
+  std::string line = "0.020000\t0.000000\t15.000000\t1.000000\t1.000000\t1.000000\n";
+  put_file(c, "0_00/1.mp", line);
+  put_file(c, "0_00/2.mp", line);
+  put_file(c, "0_00/3.mp", line);
+  ASSERT_EQ(chmod((c + "/0_00/1.mp").c_str(), 0), 0);
+  ASSERT_EQ(chmod((c + "/0_00/2.mp").c_str(), 0444), 0);
+  ASSERT_EQ(chmod((c + "/0_00/3.mp").c_str(), 0666), 0);  // writable by the unprivileged user
+  std::string out = make_campaign_dir("nivello-perm-out");
+  chmod(out.c_str(), 0777);
+  PermissionSave p{c, out + "/result"};
+  EXPECT_EQ(run_unprivileged(c, save_unprivileged, &p), 1);
+  EXPECT_EQ(file_text(p.result), "row " + c + "/0_00/2.mp\nrow " + c + "/0_00/3.mp\nDatei " + c +
+                                     "/0_00/2.mp ist schreibgeschuetzt; sie bleibt unveraendert\n");
+  EXPECT_EQ(file_text(c + "/0_00/2.mp"), line);
+  EXPECT_EQ(file_text(c + "/0_00/3.mp"),
+            "0.020000\t0.000000\t8.000000\t1.000000\t1.000000\t1.000000\n");
+  EXPECT_EQ(dir_entries(c + "/0_00"), (std::vector<std::string>{"1.mp", "2.mp", "3.mp"}));
+  remove_tree(c);
+  remove_tree(out);
+}
+
+}  // namespace
