@@ -1,0 +1,117 @@
+#include "nivello_table.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "point_files.hpp"
+
+std::vector<PointRow> read_point_table(const char* campaign) {
+  std::vector<PointRow> rows;
+  for (int j = 0; j <= 24; j++)
+    for (int k = 0; k <= 9; k++)
+      for (int l = 0; l <= 9; l++) {
+        std::string dir = lamella_directory(campaign, j, k, l);
+        struct stat st;
+        if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        for (int m = 1; m <= 25; m++) {
+          std::string path = point_file(dir, m, ".mp");
+          FILE* f = fopen(path.c_str(), "r");
+          if (!f) continue;
+          if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+            fclose(f);
+            continue;
+          }
+          PointRow row{path, 0.0, 0.0, 0};
+          std::string line;
+          bool terminated = false;
+          if (read_text_line(f, &line, &terminated)) {
+            double t = 0.0, y = 0.0, z = 0.0, vx = 0.0, vy = 0.0, vz = 0.0;
+            int n = sscanf(line.c_str(), "%lf%lf%lf%lf%lf%lf", &t, &y, &z, &vx, &vy, &vz);
+            if (n >= 2) row.y = y;
+            if (n >= 3) row.z = z;
+          }
+          fclose(f);
+          rows.push_back(row);
+        }
+      }
+  number_points(&rows);
+  return rows;
+}
+
+void number_points(std::vector<PointRow>* rows) {
+  for (size_t i = 0; i < rows->size(); i++) {
+    PointRow& r = (*rows)[i];
+    r.point = (i > 0 && r.y == (*rows)[i - 1].y) ? (*rows)[i - 1].point + 1 : 1;
+  }
+}
+
+void format_row_cells(const PointRow& row, RowCells* cells) {
+  snprintf(cells->lamella, sizeof cells->lamella, "%.2lf", row.y);
+  snprintf(cells->point, sizeof cells->point, "%i", row.point);
+  snprintf(cells->height, sizeof cells->height, "%.3lf", row.z);
+}
+
+RewriteStatus rewrite_point_file(const std::string& path, const char* height_text,
+                                 std::string* message) {
+  FILE* in = fopen(path.c_str(), "r");
+  if (!in) return REWRITE_SKIPPED;
+  struct stat st;
+  if (fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
+    fclose(in);
+    return REWRITE_SKIPPED;
+  }
+  if (access(path.c_str(), W_OK) != 0) {
+    fclose(in);
+    *message = "Datei " + path + " ist schreibgeschuetzt; sie bleibt unveraendert";
+    return REWRITE_FAILED;
+  }
+  ReplacementFile tmp;
+  int e = begin_replacement(path, &tmp);
+  if (e != 0) {
+    fclose(in);
+    *message = "Temporaere Datei fuer " + path + " kann nicht angelegt werden: " + strerror(e) +
+               "; die Datei bleibt unveraendert";
+    return REWRITE_FAILED;
+  }
+  float height = parse_leading_number(height_text);
+  std::string line;
+  bool terminated = false;
+  while (read_text_line(in, &line, &terminated)) {
+    double t, y, vx, vy, vz;
+    float old_height;
+    int n = sscanf(line.c_str(), "%lf%lf%f%lf%lf%lf", &t, &y, &old_height, &vx, &vy, &vz);
+    if (n != 6 || !terminated) continue;
+    fprintf(tmp.out, "%lf\t%lf\t%f\t%lf\t%lf\t%lf\n", t, y, static_cast<double>(height), vx, vy,
+            vz);
+  }
+  bool read_error = ferror(in) != 0;
+  fclose(in);
+  if (read_error) {
+    abandon_replacement(&tmp);
+    *message = "Datei " + path + " kann nicht gelesen werden; sie bleibt unveraendert";
+    return REWRITE_FAILED;
+  }
+  e = commit_replacement(&tmp);
+  if (e != 0) {
+    *message = "Datei " + path + " kann nicht ersetzt werden: " + strerror(e) +
+               "; sie bleibt unveraendert";
+    return REWRITE_FAILED;
+  }
+  return REWRITE_DONE;
+}
+
+int save_point_table(const std::vector<PointRow>& rows, const std::vector<std::string>& heights,
+                     FILE* messages) {
+  int failures = 0;
+  for (size_t i = 0; i < rows.size() && i < heights.size(); i++) {
+    std::string message;
+    if (rewrite_point_file(rows[i].path, heights[i].c_str(), &message) == REWRITE_FAILED) {
+      fprintf(messages, "%s\n", message.c_str());
+      failures++;
+    }
+  }
+  return failures;
+}

@@ -1,0 +1,408 @@
+// The heights walk without windows: lamella numbers, prompts, line 26 of the control file, and
+// whole campaigns written byte for byte with the heights answered by a scripted asker.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "campaign_tree.hpp"
+#include "messpunkt.hpp"
+#include "point_files.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers the prompts from a list and records what was asked.
+struct ScriptedAsker {
+  std::vector<std::string> answers;
+  size_t next = 0;
+  size_t refuse_at = SIZE_MAX;  // index of the ask that gets no answer (prompt closed)
+  std::vector<ExpectedAsk> asked;
+};
+
+bool scripted_ask(const char* prompt, bool first, float* z, void* ctx) {
+  ScriptedAsker* a = static_cast<ScriptedAsker*>(ctx);
+  std::string answer = a->next < a->answers.size() ? a->answers[a->next] : "";
+  a->asked.push_back({prompt, first, answer});
+  if (a->next++ == a->refuse_at) return false;
+  apply_height_entry(answer.c_str(), first, z);
+  return true;
+}
+
+ScriptedAsker asker_for(const CampaignCase& cc) {
+  ScriptedAsker a;
+  for (const ExpectedAsk& e : cc.asks) a.answers.push_back(e.answer);
+  return a;
+}
+
+// All ".mp" files below the campaign, relative paths; and any other file whose name starts
+// with "." (a left-over temporary file).
+std::set<std::string> files_below(const std::string& campaign, bool temporaries) {
+  std::set<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(campaign)) {
+    if (!e.is_regular_file()) continue;
+    std::string name = e.path().filename();
+    bool tmp = name[0] == '.';
+    if ((temporaries && tmp) || (!temporaries && e.path().extension() == ".mp"))
+      out.insert(fs::relative(e.path(), campaign));
+  }
+  return out;
+}
+
+void expect_campaign_written(const std::string& campaign, const CampaignCase& cc) {
+  std::set<std::string> expected_names;
+  for (const ExpectedMp& mp : cc.mp) {
+    expected_names.insert(mp.relative);
+    bool exists = false;
+    std::string got = file_text(campaign + "/" + mp.relative, &exists);
+    EXPECT_TRUE(exists) << mp.relative;
+    EXPECT_EQ(got, mp.content) << mp.relative;
+  }
+  EXPECT_EQ(files_below(campaign, false), expected_names);
+  EXPECT_TRUE(files_below(campaign, true).empty());
+}
+
+void expect_asks(const std::vector<ExpectedAsk>& got, const std::vector<ExpectedAsk>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); i++) {
+    EXPECT_EQ(got[i].prompt, want[i].prompt) << "ask " << i;
+    EXPECT_EQ(got[i].first, want[i].first) << "ask " << i;
+  }
+}
+
+std::string printed(float v) {
+  char buf[64];
+  snprintf(buf, sizeof buf, "%f", static_cast<double>(v));
+  return buf;
+}
+
+TEST(LamellaNames, DirectoryAndNumberOfBothChains) {
+  struct Case {
+    int j, k, l;
+    const char* dir;
+    const char* y_split;  // "0." j k l
+    const char* y_probe;  // j "." k l
+  } cases[] = {
+      {0, 0, 0, "/c/0_00", "0.000000", "0.000000"},
+      {0, 2, 5, "/c/0_25", "0.025000", "0.250000"},
+      {3, 1, 7, "/c/3_17", "0.317000", "3.170000"},
+      {12, 0, 5, "/c/12_05", "0.120500", "12.050000"},  // no leading zero dropped inside k l
+      {12, 3, 4, "/c/12_34", "0.123400", "12.340000"},
+      {25, 9, 9, "/c/25_99", "0.259900", "25.990000"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lamella_directory("/c", c.j, c.k, c.l), c.dir);
+    EXPECT_EQ(printed(lamella_number(HEIGHTS_SPLIT_FILES, c.j, c.k, c.l)), c.y_split) << c.dir;
+    EXPECT_EQ(printed(lamella_number(HEIGHTS_PROBE_FILE, c.j, c.k, c.l)), c.y_probe) << c.dir;
+  }
+  EXPECT_EQ(point_file("/c/3_17", 12, "_Probe_1_(A820).vel"), "/c/3_17/12_Probe_1_(A820).vel");
+}
+
+TEST(HeightEntry, FirstPointReplacesLaterPointAdds) {
+  struct Case {
+    const char* text;
+    bool first;
+    float z0, z;
+    const char* why;
+  } cases[] = {
+      {"5", false, 12.5f, 17.5f, "difference added"},
+      {"5", true, 12.5f, 5.0f, "absolute height replaces"},
+      {"-4.5", false, 20.25f, 15.75f, "negative difference"},
+      {"  7.25cm", true, 0.0f, 7.25f, "leading blanks, trailing unit"},
+      {"abc", true, 12.5f, 0.0f, "no number: 0 replaces"},
+      {"abc", false, 12.5f, 12.5f, "no number: 0 added"},
+      {"", true, 3.0f, 0.0f, "empty entry"},
+      {"1,5", true, 0.0f, 1.0f, "comma is no decimal point"},
+      {"0.1", false, 0.2f, 0.3f, "single-precision sum (0.2f + 0.1f == 0.3f)"},
+  };
+  for (const Case& c : cases) {
+    float z = c.z0;
+    apply_height_entry(c.text, c.first, &z);
+    EXPECT_EQ(z, c.z) << c.why;
+  }
+}
+
+TEST(HeightPrompt, TextsOfFirstAndLaterPoints) {
+  EXPECT_EQ(height_prompt(12, 0, 5, 1, true, 99.0f),
+            "Fuer Messpunkt 12_05  1.Pkt. muss die Hoehe ueber der Sohle angegeben werden:\n");
+  EXPECT_EQ(height_prompt(0, 1, 2, 25, false, 3.3f),
+            "Fuer Messpunkt 0_12  25.Pkt. wird die Differenz zu vorigem Pkt. (3.300000 cm ueber "
+            "Sohle) benoetigt:\n");
+}
+
+TEST(ControlFile, Line26DecidesTheHeight) {
+  std::string dir = make_campaign_dir("ctl");
+  std::string long_line(10000, 'y');
+  struct Case {
+    const char* name;
+    std::string content;  // "" with missing = true: no file at all
+    bool missing;
+    ControlHeight want;
+    float z;  // z afterwards, starting from 4.0
+  } cases[] = {
+      {"five fields", control_file("1 25.0 Hz 12.5 cm"), false, CONTROL_HEIGHT_SET, 12.5f},
+      {"four fields", control_file("1 25.0 Hz 12.5"), false, CONTROL_HEIGHT_SET, 12.5f},
+      {"one field", control_file("7 "), false, CONTROL_HEIGHT_ASK, 4.0f},
+      {"three fields", control_file("1 25.0 Hz"), false, CONTROL_HEIGHT_KEEP, 4.0f},
+      {"two fields", control_file("1 25.0"), false, CONTROL_HEIGHT_KEEP, 4.0f},
+      {"no field", control_file("x 1 Hz 3 cm"), false, CONTROL_HEIGHT_KEEP, 4.0f},
+      {"blank line", control_file("   "), false, CONTROL_HEIGHT_KEEP, 4.0f},
+      {"25 lines", control_file("", 25), false, CONTROL_HEIGHT_ASK, 4.0f},
+      {"no control file", "", true, CONTROL_HEIGHT_ASK, 4.0f},
+      {"empty file", "", false, CONTROL_HEIGHT_ASK, 4.0f},
+      {"26 lines, the last unterminated",
+       control_file("", 25) + "1 25.0 Hz 6.5 cm", false, CONTROL_HEIGHT_SET, 6.5f},
+      // A long line counts as one line, so line 26 is still the 26th line of the file.
+      {"long line 25",
+       control_file("", 24) + long_line + "\n" + "2 50 Hz 9 cm\n" + long_line + "\n", false,
+       CONTROL_HEIGHT_SET, 9.0f},
+      {"long line 26", control_file("3 50 Hz 8.5 cm " + long_line), false, CONTROL_HEIGHT_SET,
+       8.5f},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    std::string path = dir + "/" + std::to_string(++i) + ".ctl";
+    if (!c.missing) put_file(dir, std::to_string(i) + ".ctl", c.content);
+    float z = 4.0f;
+    EXPECT_EQ(control_file_height(path.c_str(), &z), c.want) << c.name;
+    EXPECT_EQ(z, c.z) << c.name;
+  }
+  remove_tree(dir);
+}
+
+TEST(Walk, SplitFilesCampaignWrittenByteForByte) {
+  std::string c = make_campaign_dir("hoehe");
+  CampaignCase cc = build_split_campaign(c);
+  ScriptedAsker a = asker_for(cc);
+  HeightsWalk w;
+  char* msg = nullptr;
+  size_t msg_len = 0;
+  FILE* messages = open_memstream(&msg, &msg_len);
+  EXPECT_EQ(walk_heights(c.c_str(), HEIGHTS_SPLIT_FILES, scripted_ask, &a, messages, &w),
+            HEIGHTS_OK);
+  fclose(messages);
+  EXPECT_STREQ(msg, "");
+  free(msg);
+  expect_asks(a.asked, cc.asks);
+  expect_campaign_written(c, cc);
+  EXPECT_EQ(w.points_written, static_cast<int>(cc.mp.size()));
+  EXPECT_EQ(w.z, 30.0f);  // height of the last point walked (25_00)
+  remove_tree(c);
+}
+
+TEST(Walk, ProbeFileCampaignWrittenByteForByte) {
+  std::string c = make_campaign_dir("hoehe2");
+  CampaignCase cc = build_probe_campaign(c);
+  ScriptedAsker a = asker_for(cc);
+  HeightsWalk w;
+  EXPECT_EQ(walk_heights(c.c_str(), HEIGHTS_PROBE_FILE, scripted_ask, &a, stderr, &w), HEIGHTS_OK);
+  expect_asks(a.asked, cc.asks);
+  expect_campaign_written(c, cc);
+  remove_tree(c);
+}
+
+TEST(Walk, SplitFilesWithoutPromptAskNothingAndRewriteOldFiles) {
+  std::string c = make_campaign_dir("hoehe-noask");
+  put_file(c, "5_00/2.ctl", control_file("1 25.0 Hz 3 cm"));
+  put_file(c, "5_00/2.vel", "0.5\t0\t0\t1\t1\t1\n");
+  put_file(c, "5_00/2.mp", "stale content of an earlier run\nsecond stale line\n");
+  ScriptedAsker a;
+  HeightsWalk w;
+  EXPECT_EQ(walk_heights(c.c_str(), HEIGHTS_SPLIT_FILES, scripted_ask, &a, stderr, &w), HEIGHTS_OK);
+  EXPECT_TRUE(a.asked.empty());
+  EXPECT_EQ(file_text(c + "/5_00/2.mp"), "0.500000\t0.500000\t3.000000\t1.000000\t1.000000\t1.000000\n");
+  remove_tree(c);
+}
+
+// Times of the probe chain are counted in single precision: 0.02 + 0.04 per line, each sum
+// formed in double and rounded back to float. Reference values from the same recurrence run in
+// Python with struct 'f' rounding.
+TEST(Walk, ProbeTimeColumnDriftsInSinglePrecision) {
+  std::string c = make_campaign_dir("drift");
+  std::string probe = "\n";
+  for (int i = 0; i < 10000; i++) probe += "1\t2\t3\t90\t90\t90\n";
+  put_file(c, "0_00/1_Probe_1_(A820).vel", probe);
+  ScriptedAsker a;
+  a.answers = {"4"};
+  HeightsWalk w;
+  ASSERT_EQ(walk_heights(c.c_str(), HEIGHTS_PROBE_FILE, scripted_ask, &a, stderr, &w), HEIGHTS_OK);
+  std::vector<std::string> times;
+  std::string mp = file_text(c + "/0_00/1.mp");
+  for (size_t pos = 0; pos < mp.size();) {
+    size_t tab = mp.find('\t', pos), nl = mp.find('\n', pos);
+    ASSERT_NE(nl, std::string::npos);
+    times.push_back(mp.substr(pos, tab - pos));
+    EXPECT_EQ(mp.substr(tab, nl - tab), "\t0.000000\t4.000000\t1.000000\t2.000000\t3.000000");
+    pos = nl + 1;
+  }
+  ASSERT_EQ(times.size(), 10000u);
+  struct { size_t line; const char* time; } ref[] = {
+      {1, "0.020000"}, {2, "0.060000"}, {3, "0.100000"}, {4, "0.140000"},
+      {100, "3.979997"}, {1000, "39.980534"}, {5000, "199.970459"}, {10000, "399.991821"},
+  };
+  for (const auto& r : ref) EXPECT_EQ(times[r.line - 1], r.time) << "line " << r.line;
+  remove_tree(c);
+}
+
+TEST(Walk, MpFileThatCannotBeCreatedEndsTheWalk) {
+  for (HeightsChain chain : {HEIGHTS_SPLIT_FILES, HEIGHTS_PROBE_FILE}) {
+    std::string c = make_campaign_dir("mpfail");
+    const char* in = chain == HEIGHTS_SPLIT_FILES ? ".vel" : "_Probe_1_(A820).vel";
+    put_file(c, std::string("0_00/1") + in, "1\t0\t0\t1\t1\t1\n");
+    put_file(c, "0_00/1.ctl", control_file("1 25 Hz 2 cm"));
+    put_file(c, std::string("0_00/2") + in, "1\t0\t0\t1\t1\t1\n");
+    put_file(c, "0_00/2.ctl", control_file("1 25 Hz 2 cm"));
+    put_file(c, "0_00/2.mp/keep", "");  // a directory where 2.mp belongs
+    put_file(c, std::string("0_00/3") + in, "1\t0\t0\t1\t1\t1\n");
+    ScriptedAsker a;
+    a.answers = {"2", "0", "0"};
+    HeightsWalk w;
+    char* msg = nullptr;
+    size_t msg_len = 0;
+    FILE* messages = open_memstream(&msg, &msg_len);
+    EXPECT_EQ(walk_heights(c.c_str(), chain, scripted_ask, &a, messages, &w), HEIGHTS_MP_FAILED);
+    fclose(messages);
+    EXPECT_EQ(std::string(msg),
+              "Datei " + c + "/0_00/2.mp kann nicht geschrieben werden: Is a directory\n");
+    free(msg);
+    bool exists = false;
+    file_text(c + "/0_00/1.mp", &exists);
+    EXPECT_TRUE(exists) << "point 1 was written before the failure";
+    file_text(c + "/0_00/3.mp", &exists);
+    EXPECT_FALSE(exists) << "the walk ends at the failure";
+    EXPECT_TRUE(files_below(c, true).empty());
+    remove_tree(c);
+  }
+}
+
+TEST(Walk, UnansweredPromptEndsTheWalkAndKeepsFiles) {
+  std::string c = make_campaign_dir("abort");
+  CampaignCase cc = build_split_campaign(c);
+  put_file(c, "3_17/1.mp", "kept from an earlier run\n");
+  ScriptedAsker a = asker_for(cc);
+  a.refuse_at = 1;  // the prompt of 3_17 point 1 is closed
+  HeightsWalk w;
+  char* msg = nullptr;
+  size_t msg_len = 0;
+  FILE* messages = open_memstream(&msg, &msg_len);
+  EXPECT_EQ(walk_heights(c.c_str(), HEIGHTS_SPLIT_FILES, scripted_ask, &a, messages, &w),
+            HEIGHTS_ABORTED);
+  fclose(messages);
+  EXPECT_EQ(std::string(msg), "Keine Hoehe fuer Messpunkt 3_17  1.Pkt. angegeben, Abbruch; " + c +
+                                  "/3_17/1.mp bleibt unveraendert\n");
+  free(msg);
+  EXPECT_EQ(a.asked.size(), 2u);
+  for (size_t i = 0; i < 3; i++)  // the three files of lamella 0_00 are complete
+    EXPECT_EQ(file_text(c + "/" + cc.mp[i].relative), cc.mp[i].content) << cc.mp[i].relative;
+  EXPECT_EQ(file_text(c + "/3_17/1.mp"), "kept from an earlier run\n");
+  EXPECT_EQ(files_below(c, false),
+            (std::set<std::string>{"0_00/1.mp", "0_00/2.mp", "0_00/4.mp", "3_17/1.mp"}));
+  EXPECT_TRUE(files_below(c, true).empty());
+  remove_tree(c);
+}
+
+// Points of damaged campaigns are passed over or reported; nothing crashes, nothing is cut short.
+TEST(Walk, BadInputIsPassedOverOrReported) {
+  std::string c = make_campaign_dir("bad");
+  std::string binary;
+  for (int i = 0; i < 4096; i++) binary.push_back(static_cast<char>((i * 37 + 11) % 256));
+  std::string pad(9950, 'x');
+  for (const char* ctl : {"0_00/1.ctl", "0_00/2.ctl", "0_00/3.ctl", "0_00/4.ctl"})
+    put_file(c, ctl, control_file("1 25 Hz 5 cm"));
+  put_file(c, "0_00/1.vel", "");                      // empty: an empty .mp
+  put_file(c, "0_00/2.vel", binary);                  // binary: no line scans into six fields
+  put_file(c, "0_00/3.vel",                           // long lines
+           pad + " 0.1 1 0 4 5 6\n" +                 //   garbage in front: not a data line
+           "0.2 1 0 7 8 9" + std::string(10000, ' ') + "\n");  // trailing blanks: one data line
+  put_file(c, "0_00/4.vel/x", "");                    // a directory in place of a velocity file
+  put_file(c, "1_00", "a file where a lamella directory belongs\n");
+  std::string binary_line = "\x01";  // no line feed inside, starts with no number
+  for (char ch : binary.substr(0, 300))
+    if (ch != '\n') binary_line.push_back(ch);
+  put_file(c, "2_00/1.ctl", control_file(binary_line));
+  put_file(c, "2_00/1.vel", "0.5\t0\t0\t1\t1\t1\n");
+  ScriptedAsker a;
+  HeightsWalk w;
+  char* msg = nullptr;
+  size_t msg_len = 0;
+  FILE* messages = open_memstream(&msg, &msg_len);
+  EXPECT_EQ(walk_heights(c.c_str(), HEIGHTS_SPLIT_FILES, scripted_ask, &a, messages, &w),
+            HEIGHTS_OK);
+  fclose(messages);
+  EXPECT_EQ(std::string(msg), "Datei " + c + "/0_00/4.vel ist keine Datei und wird uebergangen\n");
+  free(msg);
+  EXPECT_EQ(file_text(c + "/0_00/1.mp"), "");
+  EXPECT_EQ(file_text(c + "/0_00/2.mp"), "");
+  EXPECT_EQ(file_text(c + "/0_00/3.mp"), "0.200000\t0.000000\t5.000000\t7.000000\t8.000000\t9.000000\n");
+  // The binary line 26 scans to no field, so the height of 0_00 is kept.
+  EXPECT_EQ(file_text(c + "/2_00/1.mp"), "0.500000\t0.200000\t5.000000\t1.000000\t1.000000\t1.000000\n");
+  EXPECT_EQ(files_below(c, false),
+            (std::set<std::string>{"0_00/1.mp", "0_00/2.mp", "0_00/3.mp", "2_00/1.mp"}));
+  EXPECT_TRUE(a.asked.empty());
+  remove_tree(c);
+}
+
+}  // namespace
+
+namespace {
+
+struct PermissionWalk {
+  std::string campaign;
+  std::string messages;  // file the child writes its messages to
+  const char* answer;
+};
+
+int walk_split_unprivileged(void* ctx) {
+  PermissionWalk* p = static_cast<PermissionWalk*>(ctx);
+  FILE* m = fopen(p->messages.c_str(), "w");
+  if (!m) return 98;
+  ScriptedAsker a;
+  a.answers = {p->answer};
+  HeightsWalk w;
+  int s = walk_heights(p->campaign.c_str(), HEIGHTS_SPLIT_FILES, scripted_ask, &a, m, &w);
+  fclose(m);
+  return s;
+}
+
+// File permissions apply (run without root privileges): an unreadable velocity file is reported
+// and passed over, an unreadable control file counts as missing (the height is asked), and a
+// point file that may not be written ends the walk like one that cannot be created.
+TEST(Walk, UnreadableAndWriteProtectedFiles) {
+  std::string c = make_campaign_dir("perm");
+  put_file(c, "0_00/1.ctl", control_file("1 25 Hz 9 cm"));
+  put_file(c, "0_00/1.vel", "0.5\t0\t0\t1\t1\t1\n");
+  put_file(c, "0_00/2.ctl", control_file("1 25 Hz 9 cm"));
+  put_file(c, "0_00/2.vel", "0.5\t0\t0\t2\t2\t2\n");
+  put_file(c, "0_00/3.ctl", control_file("1 25 Hz 4 cm"));
+  put_file(c, "0_00/3.vel", "0.5\t0\t0\t3\t3\t3\n");
+  put_file(c, "1_00/1.ctl", control_file("1 25 Hz 4 cm"));
+  put_file(c, "1_00/1.vel", "0.5\t0\t0\t3\t3\t3\n");
+  put_file(c, "1_00/1.mp", "write-protected\n");
+  ASSERT_EQ(chmod((c + "/0_00/1.vel").c_str(), 0), 0);
+  ASSERT_EQ(chmod((c + "/0_00/2.ctl").c_str(), 0), 0);
+  ASSERT_EQ(chmod((c + "/1_00/1.mp").c_str(), 0444), 0);
+  std::string messages = make_campaign_dir("perm-msg");
+  chmod(messages.c_str(), 0777);
+  PermissionWalk p{c, messages + "/messages", "3"};
+  EXPECT_EQ(run_unprivileged(c, walk_split_unprivileged, &p), HEIGHTS_MP_FAILED);
+  EXPECT_EQ(file_text(p.messages),
+            "Datei " + c + "/0_00/1.vel kann nicht gelesen werden: Permission denied\n"
+            "Datei " + c + "/1_00/1.mp kann nicht angelegt werden: Permission denied\n");
+  // Point 2 is the first point found in 0_00; its control file cannot be read, so it was asked.
+  EXPECT_EQ(file_text(c + "/0_00/2.mp"), "0.500000\t0.000000\t3.000000\t2.000000\t2.000000\t2.000000\n");
+  EXPECT_EQ(file_text(c + "/0_00/3.mp"), "0.500000\t0.000000\t4.000000\t3.000000\t3.000000\t3.000000\n");
+  EXPECT_EQ(file_text(c + "/1_00/1.mp"), "write-protected\n");
+  EXPECT_EQ(files_below(c, false),
+            (std::set<std::string>{"0_00/2.mp", "0_00/3.mp", "1_00/1.mp"}));
+  EXPECT_TRUE(files_below(c, true).empty());
+  remove_tree(c);
+  remove_tree(messages);
+}
+
+}  // namespace
