@@ -27,9 +27,10 @@ int series_autocorrelation(const double* x, int n, double mx, int maxlag, double
 
 // Integral time scale of x (mean mx, interval dt > 0).
 // On output *T is the time scale in the unit of dt and *zero_lag the first lag k with R(k) <= 0.
-// Returns 0 when a zero crossing was found, 1 when R stays positive over all lags 0..n-1
-// (*zero_lag = n-1, *T not computed), -1 when the series has no variance (*zero_lag = 0).
-// In the last two cases *T is NaN.
+// Returns 0 when a zero crossing was found, -1 when the series has no variance (*zero_lag = 0,
+// *T NaN). A series with variance always crosses: the biased coefficients satisfy
+// Σ_{k=1}^{n-1} R(k) = -1/2 because the fluctuations sum to zero. Return 1 (*zero_lag = n-1,
+// *T NaN) is left for rounding in that sum.
 int integral_time_scale(const double* x, int n, double mx, double dt, double* T, int* zero_lag);
 
 // Time scale from coefficients already computed: r[0..k], r[k] <= 0 < r[k-1], k >= 1.

@@ -25,10 +25,22 @@ void write_value(FILE* f, double v) {
   }
 }
 
+// Writes v with "%f", NaN and infinities as "nan".
+static void write_fixed(FILE* f, double v) {
+  if (std::isfinite(v)) {
+    fprintf(f, "%f", v);
+  } else {
+    fputs("nan", f);
+  }
+}
+
 void write_result_row(FILE* f, const ResultRow* row, int nvalues) {
   char name[16];
   lamella_name(&row->id, name, sizeof name);
-  fprintf(f, "%s\t%d\t%f\t%f", name, row->id.m, row->y, row->z);
+  fprintf(f, "%s\t%d\t", name, row->id.m);
+  write_fixed(f, row->y);
+  fputc('\t', f);
+  write_fixed(f, row->z);
   for (int i = 0; i < nvalues; ++i) {
     fputc('\t', f);
     write_value(f, row->value[i]);
