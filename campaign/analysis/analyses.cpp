@@ -124,8 +124,8 @@ int run_pmv(const char* campaign, const char* target, AnalysisStatus* st) {
 }
 
 int run_turbint(const char* campaign, const char* target, const char* point_means, AnalysisStatus* st) {
-  if (read_table_or_target(point_means, ".pmv", &g_other, 3, st) != 0) return -1;
   if (list_campaign_points(campaign, &g_points, st) != 0) return -1;
+  if (read_table_or_target(point_means, ".pmv", &g_other, 3, st) != 0) return -1;
   g_table.nrows = 0;
   g_table.nvalues = 6;
   for (int i = 0; i < g_points.n; ++i) {
