@@ -104,6 +104,14 @@ int run_bedgrid(const char* result, const char* geometry, const char* target, co
   if (extra != 0 && extra != 1) return status_fail(st, "extra must be 0 or 1");
   if (!std::isfinite(factor)) return status_fail(st, "the factor must be a finite number");
   if (read_result_table(result, &g_result, st) != 0) return -1;
+  // A point without samples (a point-means file lists it with height nan) has no place in the
+  // section and is left out.
+  int kept = 0;
+  for (int i = 0; i < g_result.nrows; ++i) {
+    if (std::isfinite(g_result.row[i].z)) g_result.row[kept++] = g_result.row[i];
+  }
+  g_result.nrows = kept;
+  if (kept == 0) return status_fail(st, "%s: no point has a height", result);
   if (extra && g_result.nvalues < 3) {
     return status_fail(st, "%s: the vector file needs three values per point, the file has %d", result,
                        g_result.nvalues);

@@ -307,6 +307,15 @@ TEST_F(Campaign, BedgridPlacesPointsInBothFrames) {
   EXPECT_FALSE(fixture::exists(only + "_rel.dat"));
   EXPECT_FALSE(fixture::exists(only + "_abs.vec"));
   EXPECT_NEAR(num(data_lines(only + "_abs.dat")[0][2]), 30.0, 1e-9) << "factor 1 keeps the values";
+
+  // The point-means file itself lists the empty point 1_50/1 with height nan: it is left out.
+  std::string pm = out + "/pm";
+  ASSERT_EQ(run_bedgrid((dir + "/Punktmittel").c_str(), geo.c_str(), pm.c_str(), base.c_str(), 1.0, 0, 0, &st), 0)
+      << st.message;
+  auto pm_rows = data_lines(pm + "_rel.dat");
+  ASSERT_EQ(pm_rows.size(), 4u);
+  EXPECT_NEAR(num(pm_rows[2][1]), 0.20, 1e-9) << "walk order kept: 1_50/2 before 1_50/3";
+  EXPECT_EQ(fixture::read_file(pm + "_rel.dat").find("nan"), std::string::npos);
 }
 
 TEST_F(Campaign, BedgridFailures) {
