@@ -48,6 +48,8 @@ TEST(ReadPointSeries, LinesAndErrors) {
     int rc, n;
     const char* message;  // expected failure text after the path, or nullptr
   };
+  const std::string six = " (time, lamella, height, vx, vy, vz)";
+  const std::string long_line = "0.02 0.025 15 1 2 " + std::string(600, '3') + "\n";
   const Case cases[] = {
       {"0.020000\t0.025000\t15.000000\t31.5\t-1.25\t0.5\n0.060000\t0.025000\t15.000000\t32.5\t-1.75\t1.5\n", 0, 2,
        nullptr},
@@ -58,6 +60,7 @@ TEST(ReadPointSeries, LinesAndErrors) {
       {"0.02 0.025 15 1 2 3\n0.06 0.025 15 1 2 3 4\n", -1, 0, " line 2: expected six numbers"},
       {"0.02 0.025 15 1 nan 3\n", -1, 0, " line 1: expected six numbers"},
       {"0,02\t0,025\t15,0\t1,0\t2,0\t3,0\n", -1, 0, " line 1: expected six numbers"},
+      {long_line.c_str(), -1, 0, " line 1: line too long"},
   };
   auto series = std::make_unique<PointSeries>();
   for (const Case& c : cases) {
@@ -81,8 +84,9 @@ TEST(ReadPointSeries, LinesAndErrors) {
         EXPECT_TRUE(std::isnan(series->y) && std::isnan(series->z));
       }
     } else {
-      EXPECT_EQ(std::string(st.message), dir.path + "/0_25/3.mp" + c.message +
-                                             " (time, lamella, height, vx, vy, vz)");
+      std::string want = dir.path + "/0_25/3.mp" + c.message;
+      if (want.find("six") != std::string::npos) want += six;
+      EXPECT_EQ(std::string(st.message), want);
     }
   }
 }

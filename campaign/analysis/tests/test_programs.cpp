@@ -119,6 +119,24 @@ TEST_F(Campaign, PmvDropsEmptyPointsAndOrdersByPositionAndHeight) {
   EXPECT_NEAR(num(a[7]), std::sqrt(900.0 + 4.0 + 0.25), 1e-7);
 }
 
+TEST_F(Campaign, PmvNeedsAPointMeansFileWithSamples) {
+  struct Case {
+    const char* text;
+    std::string message;  // after the path of the point-means file
+  };
+  const Case cases[] = {
+      {"0_25\t1\t0.025\t5\t30\t-2\t0.5\n", " is no point-means file (3 values per point)"},
+      {"1_50\t1\tnan\tnan\tnan\tnan\tnan\t0\n", ": no point has samples"},
+  };
+  for (const Case& c : cases) {
+    write_file(dir + "/Punktmittel", c.text);
+    status_clear(&st);
+    EXPECT_EQ(run_pmv(dir.c_str(), (out + "/M").c_str(), &st), -1) << c.text;
+    EXPECT_EQ(std::string(st.message), dir + "/Punktmittel" + c.message);
+    EXPECT_FALSE(fixture::exists(out + "/M.pmv"));
+  }
+}
+
 TEST_F(Campaign, TurbintConstantGivesZeroAndCorrelatedGivesHandValues) {
   ASSERT_EQ(run_velmean(dir.c_str(), &st), 0) << st.message;
   std::string target = out + "/Std";
