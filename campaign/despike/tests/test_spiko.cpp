@@ -352,6 +352,23 @@ TEST_F(SpikoRun, CampaignDirectoryWithShellAndGnuplotCharacters) {
   EXPECT_TRUE(file_exists(c.base + ".vel.orig"));
 }
 
+TEST_F(SpikoRun, TinyAndEmptyRecordsAreWrittenBack) {
+  // Too short for the statistics: nothing is flagged, the record comes back as it was.
+  for (int n : {0, 1, 2, 5, 6}) {
+    SCOPED_TRACE(n);
+    c = make_campaign("c", 1, 1);
+    PointData p = smooth_point(n);
+    if (n == 5) p.vx[3] = 500.0;  // an outlier the undefined thresholds cannot see
+    write_point(c, p);
+    std::string err;
+    ASSERT_EQ(run(&err), 0) << err;
+    EXPECT_EQ(read_file(c.base + ".vel"), expected_velocity(p, 1, n, false));
+    EXPECT_EQ(recorded_calls(c).size(), 1u);
+    remove_tree(c.root);
+    c.root.clear();
+  }
+}
+
 // ---- refused input ------------------------------------------------------------------------------
 
 TEST_F(SpikoRun, MissingOrRefusedInputChangesNothing) {
