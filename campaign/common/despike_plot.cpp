@@ -117,7 +117,9 @@ int plotprint(const char* script, const char* data, const char* xname, const cha
   fprintf(f, "b=%lf\n", b);
   fprintf(f, "f(x)=sin(%lf)*x+cos(%lf)*((1-(x*x)/(a*a))*b*b)**0.5\n", phi, phi);
   fprintf(f, "g(x)=sin(%lf)*x+cos(%lf)*-((1-(x*x)/(a*a))*b*b)**0.5\n", phi, phi);
-  fprintf(f, "plot f(x) with line 1,g(x) with line 1,%s using 1:2 with points\n", quoted);
+  // Both halves of the ellipse in line type 1 ("with line 1", the form of old gnuplot versions,
+  // is a syntax error for gnuplot 5 and would leave the plot undrawn).
+  fprintf(f, "plot f(x) with lines lt 1,g(x) with lines lt 1,%s using 1:2 with points\n", quoted);
   return finish_script(f, script);
 }
 

@@ -591,7 +591,7 @@ TEST_F(PlotScripts, PhaseSpaceScript) {
             "b=0.500000\n"
             "f(x)=sin(0.250000)*x+cos(0.250000)*((1-(x*x)/(a*a))*b*b)**0.5\n"
             "g(x)=sin(0.250000)*x+cos(0.250000)*-((1-(x*x)/(a*a))*b*b)**0.5\n"
-            "plot f(x) with line 1,g(x) with line 1,'/c/u_d2u.plt' using 1:2 with points\n");
+            "plot f(x) with lines lt 1,g(x) with lines lt 1,'/c/u_d2u.plt' using 1:2 with points\n");
   // gnuplot ran on the script itself, without a shell between.
   std::string log = read_file(dir + "/rec/calls.log");
   EXPECT_NE(log.find("\t" + script + "\n"), std::string::npos) << log;
@@ -644,6 +644,11 @@ TEST(RealGnuplot, ReturnsAndReadsQuotedPath) {
   EXPECT_EQ(plotprint2(script.c_str(), (odd + "/ut_datei.plt").c_str(), "samples", "v", 3, 1.0, 0.0, 0), 0);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_LT(seconds, 20.0);
+  // The phase-space script is valid for this gnuplot too (the ellipse and the points).
+  write_file(odd + "/u_d2u.plt", "0.5\t-0.25\n-1\t0.75\n");
+  EXPECT_EQ(plotprint((odd + "/SPIKO_3.plt").c_str(), (odd + "/u_d2u.plt").c_str(), "v", "d2v", 1.0, 1.0,
+                      2.0, 0.5, 0.3),
+            0);
   // A path that does not exist makes gnuplot fail: the status above is gnuplot's own verdict.
   EXPECT_NE(plotprint2(script.c_str(), (odd + "/none.plt").c_str(), "samples", "v", 3, 1.0, 0.0, 0), 0);
   std::string cmd = "rm -rf '" + dir + "'";
