@@ -1,5 +1,7 @@
 #include "spiko2_files.hpp"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -105,9 +107,17 @@ int spiko2_dispose_plots(const std::string& dir, int keep, const std::string& ta
   return failed;
 }
 
+// Whether two paths name the same existing file (also when spelled differently).
+static bool same_file(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 int spiko2_write_output(const std::string& out_path, const std::string& probe_path, SpikeSeries* s,
                         int component) {
-  if (out_path == probe_path && spike_keep_original(probe_path) != 0) return -1;
+  if (same_file(out_path, probe_path) && spike_keep_original(probe_path) != 0) return -1;
   SpikeReplacement r;
   if (spike_replace_open(out_path.c_str(), &r) != 0) return -1;
   double f = s->n > 0 ? static_cast<double>(s->count) / s->n : 0.0;

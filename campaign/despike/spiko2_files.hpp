@@ -32,7 +32,8 @@ int spiko2_dispose_plots(const std::string& dir, int keep, const std::string& ta
 
 // Writes the cleaned series to `out_path`: first line "Mehr als 10 % Fehler" when count / n is at
 // least 0.1, else empty; then "vx vy vz corx cory corz" per sample with the selected component
-// holding v. The file is replaced atomically; when it is the probe file the raw probe file is
+// holding v. The file is replaced atomically; when it is the probe file (by any spelling of its
+// path) the raw probe file is
 // first kept once as probe + ".orig". Returns 0, or -1 (nothing changed).
 int spiko2_write_output(const std::string& out_path, const std::string& probe_path, SpikeSeries* s,
                         int component);

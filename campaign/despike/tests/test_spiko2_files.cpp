@@ -106,6 +106,12 @@ TEST(Spiko2Files, OutputKeepsTheRawProbeOnce) {
   EXPECT_EQ(read_file(probe).substr(0, 1), "\n");
   EXPECT_EQ(read_file(probe + ".orig"), "raw\n");  // kept from the first rewrite
   EXPECT_EQ(spiko2_write_output(dir + "/none/out.vel", probe, s.get(), 3), -1);
+
+  // The probe file under another spelling of its path is still the raw record to keep.
+  unlink((probe + ".orig").c_str());
+  write_file(probe, "raw again\n");
+  ASSERT_EQ(spiko2_write_output(dir + "/./3_Probe_1_(A820).vel", probe, s.get(), 3), 0);
+  EXPECT_EQ(read_file(probe + ".orig"), "raw again\n");
   remove_tree(dir);
 }
 
