@@ -26,13 +26,14 @@ probe="$camp/0_00/3_Probe_1_(A820).vel"
 } > "$probe"
 expected_rows=300
 
+# In a session of its own (its pid is the group id), so that the plot windows can be stopped.
 setsid "$prog" "$camp" > "$tmp/out.txt" 2>&1 &
 pid=$!
 pgid=$pid
 
 wid=""
 for _ in $(seq 200); do
-  wid=$(xdotool search --onlyvisible --name '^spiko2$' 2>/dev/null | head -1)
+  wid=$(xdotool search --onlyvisible --pid "$pid" --name '^spiko2$' 2>/dev/null | head -1)
   [ -n "$wid" ] && break
   sleep 0.1
 done
@@ -45,6 +46,7 @@ done
 
 # Click by position relative to the window's edges: button_SPIKO_Ende is the last button of the
 # left column (border 10), button_Speichern_Spike the last one of the right column.
+xdotool windowraise "$wid"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 xdotool mousemove $((X + 22)) $((Y + HEIGHT - 24)) click 1
 # The save button turns sensitive with that click; press it until the program ends.
