@@ -1,0 +1,157 @@
+// gnuplot scripts of the despikers and the call of gnuplot.
+//
+// gnuplot is started from an argument vector, found on PATH, and waited for; no shell sees the
+// script path. Paths inside scripts are written as gnuplot string literals that no character of
+// the path can end early, and never in a form gnuplot would take for a pipe or standard input.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "despike.hpp"
+
+extern char** environ;
+
+// gnuplot reads "-" as standard input and a leading "<" as a command whose output is plotted.
+static bool special_file_name(const char* path) {
+  return path[0] == '-' || path[0] == '<' || path[0] == '|';
+}
+
+int gnuplot_string(const char* path, char* out, size_t cap) {
+  std::string s;
+  const char* prefix = special_file_name(path) ? "./" : "";
+  bool control = false;
+  for (const char* c = path; *c; c++)
+    if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f) control = true;
+  if (!control) {
+    // Single quotes take every character literally; a quote is written twice.
+    s = "'";
+    s += prefix;
+    for (const char* c = path; *c; c++) {
+      s += *c;
+      if (*c == '\'') s += '\'';
+    }
+    s += "'";
+  } else {
+    // Double quotes with escapes: backslash, quote and control characters as octal codes.
+    s = "\"";
+    s += prefix;
+    for (const char* c = path; *c; c++) {
+      unsigned char ch = static_cast<unsigned char>(*c);
+      if (ch == '\\' || ch == '"') {
+        s += '\\';
+        s += *c;
+      } else if (ch < 0x20 || ch == 0x7f) {
+        char oct[8];
+        snprintf(oct, sizeof oct, "\\%03o", ch);
+        s += oct;
+      } else {
+        s += *c;
+      }
+    }
+    s += "\"";
+  }
+  if (s.size() + 1 > cap) return -1;
+  memcpy(out, s.c_str(), s.size() + 1);
+  return 0;
+}
+
+int run_gnuplot(const char* script) {
+  // A script path beginning with "-" would be read as an option.
+  std::string arg = script[0] == '-' ? std::string("./") + script : std::string(script);
+  char name[] = "gnuplot";
+  char* argv[] = {name, arg.data(), nullptr};
+  fflush(nullptr);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, "gnuplot", nullptr, nullptr, argv, environ);
+  if (rc != 0) {
+    fprintf(stderr, "gnuplot kann nicht gestartet werden: %s\n", strerror(rc));
+    return -1;
+  }
+  int status;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (!WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Closes the script and runs gnuplot on it; -1 when the script could not be written completely.
+static int finish_script(FILE* f, const char* script) {
+  bool bad = ferror(f) != 0;
+  if (fclose(f) != 0) bad = true;
+  if (bad) {
+    fprintf(stderr, "Plotdatei kann nicht geschrieben werden: %s\n", script);
+    return -1;
+  }
+  return run_gnuplot(script);
+}
+
+static FILE* open_script(const char* script, const char* data, char* quoted, size_t cap) {
+  if (gnuplot_string(data, quoted, cap) != 0) {
+    fprintf(stderr, "Pfad zu lang: %s\n", data);
+    return nullptr;
+  }
+  FILE* f = fopen(script, "w");
+  if (!f) fprintf(stderr, "Plotdatei kann nicht angelegt werden: %s\n", script);
+  return f;
+}
+
+int plotprint(const char* script, const char* data, const char* xname, const char* yname,
+              double X, double Y, double a, double b, double phi) {
+  char quoted[3 * 4096];
+  FILE* f = open_script(script, data, quoted, sizeof quoted);
+  if (!f) return -1;
+  fprintf(f, "reset\n");
+  fprintf(f, "set terminal x11 persist\n");
+  fprintf(f, "set samples 500\n");
+  fprintf(f, "set title 'Phase Space Plot von %s vs. %s'\n", yname, xname);
+  fprintf(f, "set xlabel '%si [cm/s]'\n", xname);
+  fprintf(f, "set ylabel '%si [cm/s]'\n", yname);
+  fprintf(f, "set xrange [%lf:%lf]\n", -1.0 - X, X + 1.0);
+  fprintf(f, "set yrange [%lf:%lf]\n", -1.0 - Y, Y + 1.0);
+  fprintf(f, "a=%lf\n", a);
+  fprintf(f, "b=%lf\n", b);
+  fprintf(f, "f(x)=sin(%lf)*x+cos(%lf)*((1-(x*x)/(a*a))*b*b)**0.5\n", phi, phi);
+  fprintf(f, "g(x)=sin(%lf)*x+cos(%lf)*-((1-(x*x)/(a*a))*b*b)**0.5\n", phi, phi);
+  // Both halves of the ellipse in line type 1 ("with line 1", the form of old gnuplot versions,
+  // is a syntax error for gnuplot 5 and would leave the plot undrawn).
+  fprintf(f, "plot f(x) with lines lt 1,g(x) with lines lt 1,%s using 1:2 with points\n", quoted);
+  return finish_script(f, script);
+}
+
+int plotprint2(const char* script, const char* data, const char* xname, const char* yname,
+               double X, double Y) {
+  char quoted[3 * 4096];
+  FILE* f = open_script(script, data, quoted, sizeof quoted);
+  if (!f) return -1;
+  fprintf(f, "reset\n");
+  fprintf(f, "set terminal x11 persist\n");
+  fprintf(f, "set title 'Datenreihe von %s vs. %s'\n", yname, xname);
+  fprintf(f, "set xlabel '%si [-]'\n", xname);
+  fprintf(f, "set ylabel '%si [cm/s]'\n", yname);
+  fprintf(f, "set xrange [0:%lf]\n", X + 0.04);
+  fprintf(f, "set yrange [%lf:%lf]\n", -2.0 - Y, Y + 2.0);
+  fprintf(f, "plot %s using 1:2 with line\n", quoted);
+  return finish_script(f, script);
+}
+
+int plotprint2(const char* script, const char* data, const char* xname, const char* yname,
+               double X, double Y, double percent, int gaps) {
+  char quoted[3 * 4096];
+  FILE* f = open_script(script, data, quoted, sizeof quoted);
+  if (!f) return -1;
+  fprintf(f, "reset\n");
+  fprintf(f, "set terminal x11 persist\n");
+  fprintf(f, "set title '%s vs. %s mit %.2lf%% interpoliert an %i Stellen'\n", yname, xname,
+          percent, gaps);
+  fprintf(f, "set xlabel '%s [-]'\n", xname);
+  fprintf(f, "set ylabel '%s [cm/s]'\n", yname);
+  fprintf(f, "set xrange [0:%lf]\n", X + 0.04);
+  fprintf(f, "set yrange [%lf:%lf]\n", -2.0 - Y, Y + 2.0);
+  fprintf(f, "plot %s using 1:2 with line\n", quoted);
+  return finish_script(f, script);
+}

@@ -1,0 +1,184 @@
+// Batch despiker of one velocity component of one measuring point (split file pair p.vel, p.cor).
+#include "spiko.hpp"
+
+#include <cstdio>
+#include <string>
+
+int spiko_detect(SpikeSeries* s, SpikePass* last_pass) {
+  int passes = 0;
+  while (passes < SPIKO_MAX_PASSES) {
+    bool stop = false;
+    spike_pass_statistics(s, last_pass, nullptr, nullptr);
+    spike_detect(s, last_pass, SPIKE_COR_XY, &stop);
+    passes++;
+    if (stop) break;
+  }
+  return passes;
+}
+
+void spiko_fill_gaps(SpikeSeries* s, SpikoGaps* g) {
+  int n = s->n;
+  g->filled = 0;
+  g->large = 0;
+  g->first = 1;
+  g->last = n;
+  // Detection flags only samples 3..n-2, so every run has v_(i-1) before it and an unflagged
+  // e <= n-1 with v_(e+1) after it.
+  int i = 1;
+  while (i <= n) {
+    if (!s->flag[i]) {
+      i++;
+      continue;
+    }
+    int e = spike_run_end(s, i);
+    int w = e - i;
+    if (w <= SPIKO_SPLINE_WIDTH) {
+      spike_fill_spline(s, i, e);
+      g->filled++;
+      g->first = 1;
+      g->last = n;
+      i++;
+    } else if (w <= SPIKO_LINE_WIDTH) {
+      double g0 = s->v[i - 1];
+      double step = (s->v[e + 1] - g0) / (w + 2);
+      for (int k = 1; k <= w + 1; k++) s->v[i - 1 + k] = g0 + k * step;
+      for (int j = i; j < e; j++) s->flag[j] = false;
+      g->filled++;
+      g->first = 1;
+      g->last = n;
+      i++;
+    } else {
+      g->large++;
+      if (i > n / 2) {
+        g->first = 1;
+        g->last = i - 1;
+      } else {
+        g->first = e + 1;
+        g->last = n;
+      }
+      i = e;
+    }
+  }
+}
+
+static SpikeSeries series;  // 3 MB: kept out of the stack
+
+static FILE* open_input(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "r");
+  if (!f) fprintf(stderr, "spiko: Datei kann nicht gelesen werden: %s\n", path.c_str());
+  return f;
+}
+
+static double* component_array(SpikeSeries* s, int component) {
+  switch (component) {
+    case 1: return s->vx;
+    case 2: return s->vy;
+    case 3: return s->vz;
+    default: return nullptr;
+  }
+}
+
+int spiko_run(const char* dir) {
+  SpikeSeries* s = &series;
+  std::string campaign(dir);
+  std::string request_path = campaign + "/SPIKOdaten.txt";
+  FILE* rf = open_input(request_path);
+  if (!rf) return 1;
+  SpikeRequest req;
+  int rc = spike_read_request(rf, &req);
+  fclose(rf);
+  if (rc != SPIKE_READ_OK) {
+    fprintf(stderr, "spiko: Anforderung unvollstaendig: %s\n", request_path.c_str());
+    return 1;
+  }
+
+  std::string base = campaign + "/" + req.lamella + "/" + std::to_string(req.point);
+  std::string vel_path = base + ".vel";
+  std::string cor_path = base + ".cor";
+  FILE* vel = open_input(vel_path);
+  if (!vel) return 1;
+  FILE* cor = open_input(cor_path);
+  if (!cor) {
+    fclose(vel);
+    return 1;
+  }
+  rc = spike_read_split(vel, cor, req.component, s);
+  fclose(vel);
+  fclose(cor);
+  if (rc == SPIKE_READ_MARKED) return 0;
+  if (rc == SPIKE_READ_TOO_LONG) {
+    fprintf(stderr, "spiko: mehr als %d Messwerte, nichts geaendert: %s\n", SPIKE_CAPACITY,
+            vel_path.c_str());
+    return 1;
+  }
+  if (rc == SPIKE_READ_COR_SHORT) {
+    fprintf(stderr, "spiko: Korrelationsdatei kuerzer als Geschwindigkeitsdatei, nichts geaendert: %s\n",
+            cor_path.c_str());
+    return 1;
+  }
+
+  spike_differences(s);
+  s->count = 0;
+  SpikePass pass{};
+  spiko_detect(s, &pass);
+  SpikoGaps gaps;
+  spiko_fill_gaps(s, &gaps);
+
+  int n = s->n;
+  double f = n > 0 ? static_cast<double>(s->count) / n : 0.0;
+  if (spike_keep_original(vel_path) != 0) {
+    fprintf(stderr, "spiko: Rohdaten koennen nicht gesichert werden, nichts geaendert: %s.orig\n",
+            vel_path.c_str());
+    return 1;
+  }
+  SpikeReplacement out;
+  if (spike_replace_open(vel_path.c_str(), &out) != 0) {
+    fprintf(stderr, "spiko: Datei kann nicht geschrieben werden: %s\n", vel_path.c_str());
+    return 1;
+  }
+  if (f >= 0.1)
+    fprintf(out.f, "Mehr als 10 %% interpoliert\n");
+  else
+    fprintf(out.f, "\n");
+  if (gaps.large > 1) {
+    fprintf(out.f, "Zu viele grosse Luecken => Geloescht!\n");
+    if (spike_replace_commit(&out) != 0) {
+      fprintf(stderr, "spiko: Datei kann nicht geschrieben werden: %s\n", vel_path.c_str());
+      return 1;
+    }
+    return 0;
+  }
+
+  std::string data_path = campaign + "/ut_datei.plt";
+  std::string script_path = campaign + "/SPIKO_4.plt";
+  FILE* data = fopen(data_path.c_str(), "w");
+  if (!data) fprintf(stderr, "spiko: Plotdatei kann nicht angelegt werden: %s\n", data_path.c_str());
+  double* comp = component_array(s, req.component);
+  double t = 0.02;
+  for (int j = gaps.first; j <= gaps.last; j++) {
+    if (comp) comp[j] = s->v[j];
+    fprintf(out.f, "%.2lf\t%i\t%i\t%lf\t%lf\t%lf\n", t, 0, 0, s->vx[j], s->vy[j], s->vz[j]);
+    if (data) fprintf(data, "%i\t%lf\n", j, s->u[j]);
+    t = t + 0.04;
+  }
+  if (spike_replace_commit(&out) != 0) {
+    fprintf(stderr, "spiko: Datei kann nicht geschrieben werden: %s\n", vel_path.c_str());
+    if (data) fclose(data);
+    remove(data_path.c_str());
+    return 1;
+  }
+  if (!data) return 1;
+  bool data_ok = ferror(data) == 0;
+  if (fclose(data) != 0) data_ok = false;
+  int status = 0;
+  if (data_ok) {
+    plotprint2(script_path.c_str(), data_path.c_str(), "samples", "v", n, pass.U, 100.0 * f,
+               gaps.filled);
+  } else {
+    fprintf(stderr, "spiko: Plotdatei kann nicht geschrieben werden: %s\n", data_path.c_str());
+    status = 1;
+  }
+  remove(data_path.c_str());
+  remove(script_path.c_str());
+  return status;
+}

@@ -1,0 +1,396 @@
+// In-process tests of the review despiker: the run is driven pass by pass through its window
+// (handlers clicked from idle callbacks), gnuplot being the recorder.
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "spiko2.hpp"
+#include "spiko2_files.hpp"
+#include "spiko_fixture.hpp"
+#include "support.hpp"
+
+namespace {
+
+std::string probe_text(const PointData& p, const char* first_line) {
+  std::string s = first_line;
+  char line[256];
+  for (int i = 1; i <= p.n; i++) {
+    snprintf(line, sizeof line, "%lf\t%lf\t%lf\t%lf\t%lf\t%lf\n", p.vx[i], p.vy[i], p.vz[i], p.corx[i],
+             p.cory[i], p.corz[i]);
+    s += line;
+  }
+  return s;
+}
+
+int count_lines(const std::string& text) {
+  int n = 0;
+  for (char ch : text) n += ch == '\n';
+  return n;
+}
+
+bool sensitive(GtkWidget* window, const char* name) {
+  return gtk_widget_get_sensitive(lookup_widget(window, name));
+}
+
+void click(GtkWidget* window, const char* name) { gtk_button_clicked(GTK_BUTTON(lookup_widget(window, name))); }
+
+void type(GtkWidget* window, const char* name, const std::string& text) {
+  gtk_entry_set_text(GTK_ENTRY(lookup_widget(window, name)), text.c_str());
+}
+
+void close_by_window_manager(GtkWidget* window) {
+  GdkEvent* ev = gdk_event_new(GDK_DELETE);
+  ev->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+  ev->any.send_event = TRUE;
+  gtk_main_do_event(ev);
+  gdk_event_free(ev);
+}
+
+// What the user does in each window: steps[pass - 1] for stage 0, retry for stage 1.
+using Step = std::function<void(GtkWidget*)>;
+struct Script {
+  std::vector<Step> passes;
+  Step retry;
+  int windows = 0;
+  int retries = 0;
+};
+
+gboolean run_step(gpointer data) {
+  auto* call = static_cast<std::pair<Step*, GtkWidget*>*>(data);
+  (*call->first)(call->second);
+  delete call;
+  return FALSE;
+}
+
+gboolean watchdog(gpointer) {
+  ADD_FAILURE() << "window was not finished in time";
+  fflush(nullptr);
+  _exit(2);
+}
+
+void hook(GtkWidget* window, int pass, int stage, void* ctx) {
+  Script* sc = static_cast<Script*>(ctx);
+  Step* step = nullptr;
+  if (stage == 0) {
+    sc->windows++;
+    EXPECT_EQ(pass, sc->windows);
+    if (pass <= static_cast<int>(sc->passes.size())) step = &sc->passes[pass - 1];
+  } else {
+    sc->retries++;
+    if (sc->retry) step = &sc->retry;
+  }
+  if (!step) {
+    ADD_FAILURE() << "unexpected window, pass " << pass << " stage " << stage;
+    _exit(2);
+  }
+  g_idle_add(run_step, new std::pair<Step*, GtkWidget*>(step, window));
+}
+
+class Spiko2Run : public testing::Test {
+ protected:
+  void SetUp() override {
+    c = make_campaign("200101_I4", 3, 2);
+    probe = c.base + "_Probe_1_(A820).vel";
+    old_path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (c.bin + ":" + old_path).c_str(), 1);
+    setenv("GNUPLOT_RECORD_DIR", c.rec.c_str(), 1);
+    dog = g_timeout_add(10000, watchdog, nullptr);
+  }
+  void TearDown() override {
+    g_source_remove(dog);
+    setenv("PATH", old_path.c_str(), 1);
+    unsetenv("GNUPLOT_RECORD_DIR");
+    remove_tree(c.root);
+  }
+  int run(Script* sc) {
+    int argc = 2;
+    std::string a0 = "spiko2", a1 = c.dir;
+    char* args[] = {a0.data(), a1.data(), nullptr};
+    char** argv = args;
+    return spiko2_run(&argc, &argv, c.dir.c_str(), hook, sc);
+  }
+  // The series as the program holds it after reading, with statistics of an unflagged pass.
+  void statistics_of(const std::string& text, SpikeSeries* s, SpikePass* p) {
+    FILE* f = tmpfile();
+    fputs(text.c_str(), f);
+    rewind(f);
+    ASSERT_EQ(spike_read_probe(f, 2, s), SPIKE_READ_OK);
+    fclose(f);
+    spike_differences(s);
+    spike_pass_statistics(s, p, nullptr, nullptr);
+  }
+  Campaign c;
+  std::string probe, old_path;
+  guint dog = 0;
+};
+
+std::vector<std::string> plot_files() {
+  return {"SPIKO_1.plt", "SPIKO_2.plt", "SPIKO_3.plt", "SPIKO_4.plt",
+          "du_d2u.plt",  "u_d2u.plt",   "u_du.plt",    "ut_datei.plt"};
+}
+
+TEST_F(Spiko2Run, FinishAtTheFirstWindowWritesTheUnchangedSeries) {
+  PointData p = smooth_point(300);
+  std::string raw = probe_text(p, "vx vy vz cx cy cz\n");
+  write_file(probe, raw);
+  std::vector<std::string> at_window;
+  Script sc;
+  sc.passes.push_back([&](GtkWidget* w) {
+    // A new window: both path entries show their defaults and are insensitive.
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w)), "spiko2");
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(lookup_widget(w, "entry_Bildpfad"))), c.dir.c_str());
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(lookup_widget(w, "entry_Speicherpfad"))), probe.c_str());
+    for (const char* name : {"entry_Bildpfad", "button_Bild_Speichern", "entry_Speicherpfad",
+                             "button_Speichern_Spike"})
+      EXPECT_FALSE(sensitive(w, name)) << name;
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(lookup_widget(w, "label_Bilder_loeschen"))), "Bilder löschen?");
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(lookup_widget(w, "label_Spikes_loeschen"))), "Spikes löschen?");
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(lookup_widget(w, "label_Speicherpfad"))), "Speichern unter:");
+    at_window = list_dir(c.dir);
+    EXPECT_EQ(count_lines(read_file(c.dir + "/u_du.plt")), 296);  // samples 3..298
+    click(w, "button_SPIKO_Ende");
+    EXPECT_TRUE(sensitive(w, "entry_Speicherpfad"));
+    EXPECT_TRUE(sensitive(w, "button_Speichern_Spike"));
+    click(w, "button_Speichern_Spike");
+  });
+  ASSERT_EQ(run(&sc), 0);
+  EXPECT_EQ(sc.windows, 1);
+
+  std::vector<std::string> expected_at_window = plot_files();
+  expected_at_window.insert(expected_at_window.begin() + 4, "0_00");
+  expected_at_window.push_back("SPIKOdaten.txt");
+  std::sort(expected_at_window.begin(), expected_at_window.end());
+  EXPECT_EQ(at_window, expected_at_window);
+  EXPECT_EQ(list_dir(c.dir), (std::vector<std::string>{"0_00", "SPIKOdaten.txt"}));  // deleted
+  EXPECT_EQ(read_file(probe), probe_text(p, "\n"));
+  EXPECT_EQ(read_file(probe + ".orig"), raw);
+
+  // The four scripts with the statistics of the pass.
+  auto s = std::make_unique<SpikeSeries>();
+  SpikePass st;
+  statistics_of(raw, s.get(), &st);
+  char buf[2048];
+  snprintf(buf, sizeof buf,
+           "reset\nset terminal x11 persist\nset samples 500\n"
+           "set title 'Phase Space Plot von dv vs. v'\nset xlabel 'vi [cm/s]'\nset ylabel 'dvi [cm/s]'\n"
+           "set xrange [%f:%f]\nset yrange [%f:%f]\na=%f\nb=%f\n"
+           "f(x)=sin(0.000000)*x+cos(0.000000)*((1-(x*x)/(a*a))*b*b)**0.5\n"
+           "g(x)=sin(0.000000)*x+cos(0.000000)*-((1-(x*x)/(a*a))*b*b)**0.5\n"
+           "plot f(x) with lines lt 1,g(x) with lines lt 1,'%s/u_du.plt' using 1:2 with points\n",
+           -1 - st.U, st.U + 1, -1 - st.DU, st.DU + 1, st.T_u, st.T_du, c.dir.c_str());
+  EXPECT_EQ(read_file(c.rec + "/001-SPIKO_1.plt"), buf);
+  std::string s2 = read_file(c.rec + "/002-SPIKO_2.plt");
+  EXPECT_NE(s2.find("'" + c.dir + "/du_d2u.plt'"), std::string::npos) << s2;
+  snprintf(buf, sizeof buf, "a=%f\nb=%f\nf(x)=sin(%f)*x+cos(%f)*", st.a, st.b, st.theta, st.theta);
+  std::string s3 = read_file(c.rec + "/003-SPIKO_3.plt");
+  EXPECT_NE(s3.find(buf), std::string::npos) << s3;
+  EXPECT_NE(s3.find("set title 'Phase Space Plot von d2v vs. v'"), std::string::npos);
+  snprintf(buf, sizeof buf,
+           "reset\nset terminal x11 persist\nset title 'Datenreihe von v vs. samples'\n"
+           "set xlabel 'samplesi [-]'\nset ylabel 'vi [cm/s]'\nset xrange [0:300.040000]\n"
+           "set yrange [%f:%f]\nplot '%s/ut_datei.plt' using 1:2 with line\n",
+           -2 - st.U, st.U + 2, c.dir.c_str());
+  EXPECT_EQ(read_file(c.rec + "/004-SPIKO_4.plt"), buf);
+  EXPECT_EQ(recorded_calls(c).size(), 4u);
+}
+
+TEST_F(Spiko2Run, PassesKeepAndDeleteImagesAndSaveElsewhere) {
+  PointData p = smooth_point(200);
+  for (int k = 0; k < 10; k++) p.corz[10 + 17 * k] = 69.0;  // z correlations flag 10 samples
+  std::string raw = probe_text(p, "header\n");
+  write_file(probe, raw);
+  std::string target = c.root + "/bilder";
+  mkdir(target.c_str(), 0755);
+  std::string other = c.root + "/bereinigt.vel";
+  Script sc;
+  sc.passes.push_back([&](GtkWidget* w) {
+    EXPECT_EQ(count_lines(read_file(c.dir + "/ut_datei.plt")), 196);  // nothing flagged yet
+    click(w, "button_Bild_behalten");
+    EXPECT_TRUE(sensitive(w, "entry_Bildpfad"));
+    EXPECT_TRUE(sensitive(w, "button_Bild_Speichern"));
+    type(w, "entry_Bildpfad", target);
+    click(w, "button_Bild_Speichern");
+    click(w, "button_Spike_loeschen");
+  });
+  sc.passes.push_back([&](GtkWidget* w) {
+    // Pass 1's files were moved under their kept names; this pass has its own, without the
+    // ten samples flagged in pass 1.
+    EXPECT_EQ(list_dir(target), (std::vector<std::string>{"dud2u.plt", "spiko1.plt", "spiko2.plt",
+                                                          "spiko3.plt", "spiko4.plt", "ud2u.plt",
+                                                          "udu.plt", "ut.plt"}));
+    EXPECT_EQ(count_lines(read_file(target + "/ut.plt")), 196);
+    EXPECT_EQ(count_lines(read_file(c.dir + "/ut_datei.plt")), 186);
+    EXPECT_FALSE(sensitive(w, "entry_Bildpfad"));  // a new window starts insensitive
+    click(w, "button_Spike_loeschen");             // keep images again, same target
+  });
+  sc.passes.push_back([&](GtkWidget* w) {
+    EXPECT_EQ(count_lines(read_file(target + "/ut.plt")), 186);  // replaced by pass 2's copy
+    click(w, "button_Bild_loeschen");
+    click(w, "button_SPIKO_Ende");
+    type(w, "entry_Speicherpfad", other);
+    click(w, "button_Speichern_Spike");
+  });
+  ASSERT_EQ(run(&sc), 0);
+  EXPECT_EQ(sc.windows, 3);
+  EXPECT_EQ(count_lines(read_file(target + "/ut.plt")), 186);
+  // The kept script still plots the data file by its place in the campaign directory.
+  EXPECT_NE(read_file(target + "/spiko4.plt").find("'" + c.dir + "/ut_datei.plt'"), std::string::npos);
+  EXPECT_EQ(list_dir(c.dir), (std::vector<std::string>{"0_00", "SPIKOdaten.txt"}));
+  EXPECT_EQ(read_file(probe), raw);  // saved elsewhere: probe file untouched
+  EXPECT_FALSE(file_exists(probe + ".orig"));
+
+  // Expected output: the ten samples filled by the spline, 10 flag events in the last pass (5 %).
+  auto s = std::make_unique<SpikeSeries>();
+  SpikePass st;
+  statistics_of(raw, s.get(), &st);
+  for (int k = 0; k < 10; k++) s->flag[10 + 17 * k] = true;
+  spike_fill_all(s.get());
+  PointData after = p;
+  for (int i = 1; i <= 200; i++) after.vy[i] = s->v[i];
+  for (int k = 0; k < 10; k++) ASSERT_NE(after.vy[10 + 17 * k], p.vy[10 + 17 * k]);
+  EXPECT_EQ(read_file(other), probe_text(after, "\n"));
+  EXPECT_EQ(recorded_calls(c).size(), 12u);
+}
+
+TEST_F(Spiko2Run, MarkerLineCountsTheLastPassOnly) {
+  struct Case {
+    int flagged, detections;
+    bool marker;
+    const char* why;
+  } cases[] = {
+      {10, 2, false, "5 % twice: the sum would be 10 %, but count restarts each pass"},
+      {20, 1, true, "exactly 10 %"},
+      {24, 2, true, "12 % in the last pass"},
+      {24, 0, false, "finished at the first window: nothing detected"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.why);
+    PointData p = smooth_point(200);
+    for (int j = 0; j < k.flagged; j++) p.corx[5 + 8 * j] = 10.0;
+    write_file(probe, probe_text(p, "h\n"));
+    Script sc;
+    for (int d = 0; d < k.detections; d++)
+      sc.passes.push_back([](GtkWidget* w) { click(w, "button_Spike_loeschen"); });
+    sc.passes.push_back([](GtkWidget* w) {
+      click(w, "button_SPIKO_Ende");
+      click(w, "button_Speichern_Spike");
+    });
+    ASSERT_EQ(run(&sc), 0);
+    std::string out = read_file(probe);
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), k.marker ? "Mehr als 10 % Fehler\n" : "\n");
+    if (k.marker) {
+      // A marked probe file ends the next run at once: no plot, no window, nothing changed.
+      size_t calls = recorded_calls(c).size();
+      auto files = list_dir(c.lamella_dir);
+      Script none;
+      EXPECT_EQ(run(&none), 0);
+      EXPECT_EQ(none.windows, 0);
+      EXPECT_EQ(recorded_calls(c).size(), calls);
+      EXPECT_EQ(read_file(probe), out);
+      EXPECT_EQ(list_dir(c.lamella_dir), files);
+    }
+    unlink((probe + ".orig").c_str());
+  }
+}
+
+TEST_F(Spiko2Run, OutputThatCannotBeCreatedIsAskedForAgain) {
+  PointData p = smooth_point(100);
+  write_file(probe, probe_text(p, "h\n"));
+  std::string bad = c.root + "/no/such/dir/out.vel";
+  std::string good = c.root + "/out.vel";
+  Script sc;
+  sc.passes.push_back([&](GtkWidget* w) {
+    click(w, "button_SPIKO_Ende");
+    type(w, "entry_Speicherpfad", bad);
+    click(w, "button_Speichern_Spike");
+  });
+  std::string dialog_text;
+  sc.retry = [&](GtkWidget* w) {
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l; l = l->next) {
+      if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+        gchar* text = nullptr;
+        g_object_get(l->data, "text", &text, NULL);
+        dialog_text = text ? text : "";
+        g_free(text);
+        gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_CLOSE);
+      }
+    }
+    g_list_free(tops);
+    EXPECT_TRUE(sensitive(w, "entry_Speicherpfad"));
+    EXPECT_TRUE(sensitive(w, "button_Speichern_Spike"));
+    EXPECT_FALSE(sensitive(w, "button_Spike_loeschen"));
+    type(w, "entry_Speicherpfad", good);
+    click(w, "button_Speichern_Spike");
+  };
+  ASSERT_EQ(run(&sc), 0);
+  EXPECT_EQ(sc.retries, 1);
+  EXPECT_EQ(dialog_text, "Die Datei kann nicht angelegt werden:\n" + bad);
+  EXPECT_EQ(read_file(good), probe_text(p, "\n"));
+  EXPECT_EQ(read_file(probe), probe_text(p, "h\n"));
+}
+
+TEST_F(Spiko2Run, ClosingTheWindowEndsWithoutSaving) {
+  PointData p = smooth_point(100);
+  p.corx[50] = 0.0;
+  std::string raw = probe_text(p, "h\n");
+  write_file(probe, raw);
+  Script sc;
+  sc.passes.push_back([](GtkWidget* w) { click(w, "button_Spike_loeschen"); });
+  sc.passes.push_back([](GtkWidget* w) {
+    click(w, "button_SPIKO_Ende");
+    close_by_window_manager(w);
+  });
+  ASSERT_EQ(run(&sc), 0);
+  EXPECT_EQ(sc.windows, 2);
+  EXPECT_EQ(read_file(probe), raw);
+  EXPECT_EQ(list_dir(c.lamella_dir), (std::vector<std::string>{"3_Probe_1_(A820).vel"}));
+  EXPECT_EQ(list_dir(c.dir), (std::vector<std::string>{"0_00", "SPIKOdaten.txt"}));
+}
+
+TEST_F(Spiko2Run, KeptImagesWithoutTargetStayInTheCampaign) {
+  PointData p = smooth_point(100);
+  write_file(probe, probe_text(p, "h\n"));
+  Script sc;
+  sc.passes.push_back([](GtkWidget* w) {
+    click(w, "button_Bild_behalten");
+    click(w, "button_SPIKO_Ende");
+    click(w, "button_Speichern_Spike");
+    EXPECT_FALSE(sensitive(w, "entry_Bildpfad"));
+  });
+  ASSERT_EQ(run(&sc), 0);
+  std::vector<std::string> expected = plot_files();
+  expected.push_back("0_00");
+  expected.push_back("SPIKOdaten.txt");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(list_dir(c.dir), expected);
+}
+
+TEST_F(Spiko2Run, MissingProbeFileIsReported) {
+  Script sc;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run(&sc), 1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(probe), std::string::npos) << err;
+  EXPECT_EQ(sc.windows, 0);
+  EXPECT_TRUE(recorded_calls(c).empty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!gtk_init_check(&argc, &argv)) return 77;  // no display: skip
+  setlocale(LC_ALL, "C");
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
