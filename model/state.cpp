@@ -66,6 +66,22 @@ const char* const kError6Msg[] = {
     "(/,/,2X,'Error: The Weight Revision Option must equal 0 ','or 1.',/,/,2X,'Weight Revision Option specified ','(IWEIGHT) : ',I5,/,/)",
 };
 
+// Messages of the program's own checks (`error7`: integers, `error8`: a double).
+const char* const kError7Msg[] = {
+    "(/,/,2X,'Error: The number of reaches must be at least 1.',/,/,10X,'Number of Reaches Specified : ',I5,/,/)",
+    "(/,/,2X,'Error: Every reach must have at least one segment.',/,/,10X,'Reach Number                : ',I5,/,10X,'Number of Segments Specified: ',I5,/,/)",
+    "(/,/,2X,'Error: The stream must have at least two segments in total.',/,/,10X,'Number of Segments Specified: ',I5,/,/)",
+    "(/,/,2X,'Error: The number of solutes must be at least 1.',/,/,10X,'Number of Solutes Specified : ',I5,/,/)",
+    "(/,/,2X,'Error: The number of print locations must not be negative.',/,/,10X,'Number of Print Locations Specified : ',I5,/,/)",
+    "(/,/,2X,'Error: At least one upstream boundary condition must be given.',/,/,10X,'Number of Conditions Specified : ',I5,/,/)",
+    "(/,/,2X,'Error: An unsteady flow file needs at least two flow locations.',/,/,10X,'Number of Flow Locations Specified : ',I5,/,/)",
+};
+const char* const kError8Msg[] = {
+    "(/,/,2X,'Error: The dispersion coefficient of the last reach must be',/,2X,'greater than zero (the downstream boundary divides by it).',/,/,2X,'Dispersion Coefficient Specified: ',1P,E16.8,/,/)",
+};
+// Number of values each `error7` message shows.
+const int kError7Items[] = {1, 2, 1, 1, 1, 1, 1};
+
 const char* const kNotice = "  **** Fatal Input Error, See file echo.out ****";
 const char* const kNoticeFmt2 = "(2X,'**** Fatal Input Error, See file echo.out ****',/,/)";
 
@@ -113,11 +129,13 @@ void fill_ldevices() {
   }
 }
 
+void close_unit(int entry) {
+  if (ldevices.unit[entry].kind != records::UNIT_CLOSED) records::close(ldevices.unit[entry]);
+  ldevices.unit[entry].kind = records::UNIT_CLOSED;
+}
+
 void close_all_units() {
-  for (int e = 1; e <= NLDEV; ++e) {
-    if (ldevices.unit[e].kind != records::UNIT_CLOSED) records::close(ldevices.unit[e]);
-    ldevices.unit[e].kind = records::UNIT_CLOSED;
-  }
+  for (int e = 1; e <= NLDEV; ++e) close_unit(e);
 }
 
 void reset_state() {
@@ -193,6 +211,23 @@ void error6(int code, int value) {
   const char* fmt = pick(kError6Msg, 1, code);
   if (fmt == nullptr) unknown_code("error6", code);
   both(fmt, {records::I(value)});
+  free_form_notice_and_end();
+}
+
+void error7(int code, int first, int second) {
+  const char* fmt = pick(kError7Msg, 7, code);
+  if (fmt == nullptr) unknown_code("error7", code);
+  if (kError7Items[code - 1] == 1)
+    both(fmt, {records::I(first)});
+  else
+    both(fmt, {records::I(first), records::I(second)});
+  free_form_notice_and_end();
+}
+
+void error8(int code, double value) {
+  const char* fmt = pick(kError8Msg, 1, code);
+  if (fmt == nullptr) unknown_code("error8", code);
+  both(fmt, {records::D(value)});
   free_form_notice_and_end();
 }
 

@@ -223,6 +223,8 @@ void fill_ldevices();
 // between runs).  Closes nothing: close the units first (`close_all_units`).
 void reset_state();
 
+// Closes the unit of one entry of `ldevices` when it is open.
+void close_unit(int entry);
 // Closes every unit of `ldevices` that is open.
 void close_all_units();
 
@@ -258,5 +260,15 @@ void echo(const char* fmt, records::Items items);
 [[noreturn]] void error4(int code, int value, int limit);     // too many observations, 1
 [[noreturn]] void error5(int code, double first, double second);  // observation checks, 1..4
 [[noreturn]] void error6(int code, int value);                // weight revision option, 1
+
+// Fatal input errors of this program's own checks on input that the numerics cannot use (same
+// reporting as above, free-form notice).  Codes of `error7` (first value, second value):
+//   1 fewer than 1 reach (NRCH, -)            5 negative number of print locations (NPRLOC, -)
+//   2 a reach with fewer than 1 segment (r, n) 6 fewer than 1 boundary entry (NBOUND, -)
+//   3 fewer than 2 segments in total (NSEGTOT, -) 7 fewer than 2 flow locations (NQLOC, -)
+//   4 fewer than 1 solute (NSOL, -)
+// Codes of `error8` (one double): 1 dispersion coefficient of the last segment not above 0.
+[[noreturn]] void error7(int code, int first, int second);
+[[noreturn]] void error8(int code, double value);
 
 }  // namespace kavo
