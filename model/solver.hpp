@@ -23,6 +23,8 @@
 // arrays of MAXSEG + 1 doubles.
 #pragma once
 
+#include "model/state.hpp"
+
 namespace kavo {
 
 // ---- segment grid and coefficients ------------------------------------------------------------
@@ -141,9 +143,10 @@ void run_output_passes();
 // ---- print locations and output files ----------------------------------------------------------
 
 // Value of a per-segment quantity v at print location i: v[k] + (v[k+1] - v[k])*PRWT[i],
-// k = PRSEG[i].  `stride` is the distance in doubles between consecutive segments (1 for a
-// per-segment array, MAXSOLUTE + 1 for column j of a per-segment-and-solute array).
-double print_value(const double* v, int stride, int i);
+// k = PRSEG[i]; for a per-segment array (QSEG) and for solute j of a per-segment-and-solute
+// array (CCH, CSZ, CSED).
+double print_value(const double* v, int i);
+double print_value(const double (*v)[MAXSOLUTE + 1], int j, int i);
 
 // Print-location table and, in a dynamic run, the initial conditions to echo.out and the first
 // record of every output file at kavo1.TIME.  Output files must be open (openfile2).
