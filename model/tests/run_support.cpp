@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,13 @@
 namespace kavotest {
 
 namespace fs = std::filesystem;
+
+RunDirGuard::~RunDirGuard() {
+  if (!dir.empty() && !::testing::Test::HasFailure()) {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+}
 
 std::string case_dir(const std::string& name) { return std::string(KAVO_CASES) + "/" + name; }
 

@@ -24,6 +24,13 @@ struct RunResult {
   std::string dir;     // the run directory (kept for inspection)
 };
 
+// Removes a run directory when it goes out of scope, unless the current test has failed (then
+// the directory stays for inspection and its path is in the failure output).
+struct RunDirGuard {
+  std::string dir;
+  ~RunDirGuard();
+};
+
 // Path of an input set below the test cases folder.
 std::string case_dir(const std::string& name);
 

@@ -247,6 +247,8 @@ std::vector<FatalCase> fatal_cases() {
   };
 }
 
+void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.name; }
+
 class FatalInputError : public ::testing::TestWithParam<FatalCase> {};
 
 TEST_P(FatalInputError, MessageOnScreenAndAtEndOfEcho) {
@@ -254,6 +256,7 @@ TEST_P(FatalInputError, MessageOnScreenAndAtEndOfEcho) {
   std::string why;
   std::string dir = kavotest::prepare(c.input_set, c.edits, &why);
   ASSERT_FALSE(dir.empty()) << why;
+  kavotest::RunDirGuard guard{dir};
   kavotest::RunResult r = kavotest::run_kavo(dir);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(kavotest::diff_lines(std::string(c.message) + c.notice, r.out), "");
@@ -274,6 +277,7 @@ TEST(MissingFile, ParameterFileEndsEchoAfterItsNameLine) {
   std::string why;
   std::string dir = kavotest::prepare(A, {{"control.inp", "params.inp", "nothere.inp"}}, &why);
   ASSERT_FALSE(dir.empty()) << why;
+  kavotest::RunDirGuard guard{dir};
   kavotest::RunResult r = kavotest::run_kavo(dir);
   EXPECT_EQ(r.status, 2);
   std::string expected = std::string(kavotest::kHeaderMasked) +
@@ -288,6 +292,7 @@ TEST(MissingFile, ControlFileIsNamedRightJustifiedInForty) {
   std::string why;
   std::string dir = kavotest::prepare("", {}, &why);
   ASSERT_FALSE(dir.empty()) << why;
+  kavotest::RunDirGuard guard{dir};
   kavotest::RunResult r = kavotest::run_kavo(dir);
   EXPECT_EQ(r.status, 2);
   const std::string msg =
@@ -308,6 +313,8 @@ struct IoCase {
   const char* error_text;  // the record layer's text of the error number
 };
 
+void PrintTo(const IoCase& c, std::ostream* os) { *os << c.name; }
+
 class RecordFailure : public ::testing::TestWithParam<IoCase> {};
 
 TEST_P(RecordFailure, DiagnosticOnStandardErrorAndStatusOne) {
@@ -315,6 +322,7 @@ TEST_P(RecordFailure, DiagnosticOnStandardErrorAndStatusOne) {
   std::string why;
   std::string dir = kavotest::prepare(c.input_set, c.edits, &why);
   ASSERT_FALSE(dir.empty()) << why;
+  kavotest::RunDirGuard guard{dir};
   kavotest::RunResult r = kavotest::run_kavo(dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");

@@ -31,7 +31,10 @@ class ModelState : public ::testing::Test {
     dir_ = d;
     ASSERT_EQ(records::open_write(ldevices.unit[LD_ECHO], (dir_ + "/echo.out").c_str(), 30), 0);
   }
-  void TearDown() override { close_all_units(); }
+  void TearDown() override {
+    close_all_units();
+    kavotest::RunDirGuard cleanup{dir_};
+  }
 
   std::string echo_text() {
     close_unit(LD_ECHO);

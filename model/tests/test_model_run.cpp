@@ -18,6 +18,7 @@ using kavotest::Edit;
 
 namespace {
 
+// Runs an edited copy of an input set.
 kavotest::RunResult run_case(const std::string& name, const std::vector<Edit>& edits) {
   std::string why;
   std::string dir = kavotest::prepare(name, edits, &why);
@@ -38,6 +39,7 @@ class GoldenEcho : public ::testing::TestWithParam<const char*> {};
 TEST_P(GoldenEcho, EchoFileMatchesReviewedGolden) {
   const std::string name = GetParam();
   kavotest::RunResult r = run_case(name, {});
+  kavotest::RunDirGuard guard_r{r.dir};
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "") << "a run that ends normally writes nothing to the screen";
   EXPECT_EQ(r.err, "");
@@ -57,6 +59,7 @@ TEST(OutputFiles, SteadyStateProfilesPerSegment) {
   // everywhere; storage 0 (reach 1: no exchange, no storage sorption), 0.4 (reach 2:
   // 1e-4 * 0.8 / (1e-4 + 1e-4)), 2.5 (reach 3: exchange only); sorbed Kd * 2.5 = 0.5, 1.0, 0.
   kavotest::RunResult r = run_case("steady_state", {});
+  kavotest::RunDirGuard guard_r{r.dir};
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string profile =
       "  1.500000E+01  2.500000E+00  0.000000E+00\n"
@@ -87,6 +90,7 @@ TEST(OutputFiles, SteadyStateProfilesPerSegment) {
 TEST(OutputFiles, EstimationFilesAreCreatedEvenWithoutEstimation) {
   for (const char* name : {"dynamic_steady_flow", "steady_state"}) {
     kavotest::RunResult r = run_case(name, {});
+    kavotest::RunDirGuard guard_r{r.dir};
     ASSERT_EQ(r.status, 0) << name << r.out << r.err;
     bool par = false, nls = false;
     kavotest::slurp(r.dir + "/parest.out", &par);
@@ -101,6 +105,7 @@ TEST(OutputFiles, DynamicRecordsStartWithInitialConditions) {
   // (8 + 1) div 2 + 1 = 5 passes after the initial record).  The first record holds the uniform
   // initial state 1.0 in channel and storage zone.
   kavotest::RunResult a = run_case("dynamic_steady_flow", {});
+  kavotest::RunDirGuard guard_a{a.dir};
   ASSERT_EQ(a.status, 0) << a.out << a.err;
   std::string out = kavotest::slurp(a.dir + "/solute1.out");
   std::vector<std::string> lines = kavotest::lines_of(out);
@@ -116,6 +121,7 @@ TEST(OutputFiles, DynamicRecordsStartWithInitialConditions) {
   // over QUP 2 gives b = 5; the sorbed file shows Kd * 5 = 0.5 at location 1 (segment 3, reach
   // 1) and 0 at location 2 (segment 6, reach 2, Kd = 0).
   kavotest::RunResult b = run_case("dynamic_unsteady_reactive", {});
+  kavotest::RunDirGuard guard_b{b.dir};
   ASSERT_EQ(b.status, 0) << b.out << b.err;
   std::string sol = kavotest::slurp(b.dir + "/solute1.out");
   std::string sor = kavotest::slurp(b.dir + "/sorbed1.out");
@@ -151,6 +157,7 @@ TEST_P(OutputCount, RecordTimes) {
        {"params.inp", "         0.25  time step [hr]", c.time_step},
        {"params.inp", "          0.5  print interval [hr]", c.print_interval},
        {"params.inp", "    3    1  NBOUND IBOUND", "    1    1"}});
+  kavotest::RunDirGuard guard_r{r.dir};
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   std::vector<std::string> got = first_columns(kavotest::slurp(r.dir + "/solute1.out"), 14);
   std::vector<std::string> want(c.times.begin(), c.times.end());
