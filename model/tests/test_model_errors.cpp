@@ -240,6 +240,15 @@ std::vector<FatalCase> fatal_cases() {
        "\n\n  Error: Input File Not Found.\n\n"
        "  Missing Input File: nothere.inp                             \n\n\n",
        ""},
+      {"blank_name_record_is_an_empty_name", A, {{"control.inp", "flow.inp", ""}},
+       "\n\n  Error: Input File Not Found.\n\n"
+       "  Missing Input File:                                         \n\n\n",
+       ""},
+      {"name_cut_after_column_40", A,
+       {{"control.inp", "data.inp", "observations_of_the_spring_campaign_2026.inp"}},
+       "\n\n  Error: Input File Not Found.\n\n"
+       "  Missing Input File: observations_of_the_spring_campaign_2026\n\n\n",
+       ""},
       {"missing_nlsqfit_input_file", A, {{"control.inp", "nlsq.inp", "estimation.inp"}},
        "\n\n  Error: Input File Not Found.\n\n"
        "  Missing Input File: estimation.inp                          \n\n\n",

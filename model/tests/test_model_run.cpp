@@ -136,6 +136,20 @@ TEST(OutputFiles, DynamicRecordsStartWithInitialConditions) {
   EXPECT_EQ(first_columns(sor, 14), first_columns(sol, 14));
 }
 
+TEST(BundledExample, RunsToTheEndWithARecordPerPrintInterval) {
+  // 8 hours in steps of 0.005 h, printed every 10 steps: 1 + (1600 + 1) div 10 + 1 = 162
+  // records of the time and four sites; before the injection reaches a site it shows the
+  // background 0.02 mg/L.
+  kavotest::RunResult r = run_case(KAVO_EXAMPLE, {});
+  kavotest::RunDirGuard guard_r{r.dir};
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+  std::vector<std::string> lines = kavotest::lines_of(kavotest::slurp(r.dir + "/bromide.out"));
+  ASSERT_EQ(lines.size(), 162u);
+  EXPECT_EQ(lines[0], "  0.000000E+00  2.000000E-02  2.000000E-02  2.000000E-02  2.000000E-02");
+  EXPECT_EQ(lines[161].substr(0, 14), "  8.050000E+00");
+}
+
 // Number and times of the output records: NOUT = (K + 1) div NPRSTEP + 1 with
 // K = trunc((TFINAL - TIME) / DT), records at TIME + n * NPRSTEP * DT, n = 0 .. NOUT.
 struct CountCase {
