@@ -235,6 +235,41 @@ std::vector<FatalCase> fatal_cases() {
        "  greater than zero (the downstream boundary divides by it).\n\n"
        "  Dispersion Coefficient Specified:   0.00000000E+00\n\n\n",
        kNotice},
+      // ---- observations that the group's simulation cannot reach ----
+      {"fewer_print_locations_than_observed_reaches", A,
+       {{"params.inp", "    3    1  NPRLOC IOPT", "    0    1"},
+        {"params.inp", "          5.0  above the first segment centre", "#"},
+        {"params.inp", "        100.0", "#"},
+        {"params.inp", "        155.0  last segment centre", "#"}},
+       "\n\n  Error: Too few print locations for the observed reaches.\n\n"
+       "  In a dynamic simulation the k-th reach with observations is\n"
+       "  compared with print location k.\n\n"
+       "          Reach with Observations           :     2\n"
+       "          Print Location Needed (k)         :     1\n"
+       "          Number of Print Locations (NPRLOC) :     0\n\n\n",
+       kNotice},
+      // Reach 2 of 60 segments of 1: reach 1 is simulated on 4 + 15 segments, to the centre
+      // at 100 + 14.5; its print location 150 lies below.
+      {"print_location_below_simulated_segments", A,
+       {{"params.inp", kReach2, "   60          60.          0.8          2.0       2.0e-4"},
+        {"params.inp", "          5.0  above the first segment centre", "        150.0"},
+        {"data.inp", "    0", "    1\n            0.6            1.0"}},
+       "\n\n  Error: The print location of an observed reach lies below\n"
+       "  the segments simulated for its estimation.\n\n"
+       "  Print Location                 :   1.50000000E+02\n"
+       "  End of the Simulated Segments  :   1.14500000E+02\n\n\n",
+       kNotice},
+      // Reach 3 of 50 segments of 2: reach 1 is simulated on 2 + 15 segments, to the centre
+      // 61 + 11 * 2 = 83.
+      {"observation_distance_below_simulated_segments", C,
+       {{"params.inp", "    5         100.          4.0          2.0       5.0e-5",
+         "   50         100.          4.0          2.0       5.0e-5"},
+        {"data.inp", "           20.0           2.45", "          100.0           2.45"}},
+       "\n\n  Error: An observation distance lies below the segments\n"
+       "  simulated for its estimation.\n\n"
+       "  Distance Specified             :   1.00000000E+02\n"
+       "  End of the Simulated Segments  :   8.30000000E+01\n\n\n",
+       kNotice},
       // ---- missing input files (message without notice) ----
       {"missing_parameter_file", A, {{"control.inp", "params.inp", "nothere.inp"}},
        "\n\n  Error: Input File Not Found.\n\n"
