@@ -129,3 +129,24 @@ TEST(ParseFormat, ScansThatCannotEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormatTable, MoreTextsThanSlotsStayCorrect) {
+  // 150 distinct texts (more than the table keeps), each used, then all used again in reverse
+  // order, with failing texts mixed in: every write must still follow its own text.
+  for (int round = 0; round < 2; round++) {
+    for (int j = 0; j < 150; j++) {
+      int w = round == 0 ? j + 1 : 150 - j;
+      std::string fmt = "(I" + std::to_string(w) + ",'|')";
+      rectest::Written out = rectest::write_all(fmt.c_str(), {rectest::vi(7)});
+      ASSERT_EQ(out.rc, 0) << fmt;
+      EXPECT_EQ(out.text, std::string(static_cast<std::size_t>(w - 1), ' ') + "7|\n") << fmt;
+      if (j % 10 == 0) {
+        EXPECT_EQ(rectest::write_all("(I5,Q)", {rectest::vi(1)}).rc, 221);
+      }
+    }
+  }
+}
+
+}  // namespace
