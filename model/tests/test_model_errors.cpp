@@ -9,6 +9,7 @@
 // right-justified in 16 columns; D16.8 without a scale factor writes 0.dddddddd D+ee.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,33 @@ std::vector<FatalCase> fatal_cases() {
 
 void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.name; }
 
+// For the cases where the order of echo and check matters: the text of echo.out right before
+// the message.  A check follows the echo of the values it tests; a record that fails its check
+// is not echoed when its echo comes after the check (a reach line, the print-location table).
+std::map<std::string, std::string> echo_before_message() {
+  const std::string dashes40(40, '-'), dashes52(52, '-');
+  return {
+      {"print_option_3", "          Print Option                              :     3\n"},
+      {"reaches_31", "          Number of Reaches  :    31\n\n\n"},
+      {"storage_area_negative", "          " + dashes52 + "\n"},
+      {"solutes_2",
+       "          Number of Solutes:   2\n          Decay Option     :   0\n"
+       "          Sorption Option  :   0\n"},
+      {"negative_print_locations", "          Interpolation Option      :   1\n\n"},
+      {"print_location_beyond_last_centre", "          Print location set to       12.50000\n\n\n\n"},
+      {"boundary_entries_201", "          Boundary Condition Option             :   1\n\n"},
+      {"interpolated_table_ends_early", "          Boundary Condition Option             :   3\n\n"},
+      {"flow_locations_31", "          Number of Flow Locations :  31\n\n"},
+      {"first_flow_location_not_at_start", "           1.0000E+00           4.0000E+00\n"},
+      {"no_dispersion_in_last_reach", "              2  2.00000E+00  2.00000E-04\n"},
+      {"weight_revision_option_2", "          Weight Revision Option                 :       2\n"},
+      {"observations_201", "          " + dashes40 + "\n"},
+      {"observation_times_closer_than_step", "             0.7000      1.0000E+00\n"},
+      {"observation_distance_beyond_last_centre", "           151.0000      2.5000E+00\n"},
+      {"fewer_print_locations_than_observed_reaches", "             1.8000      2.5000E+00\n"},
+  };
+}
+
 class FatalInputError : public ::testing::TestWithParam<FatalCase> {};
 
 TEST_P(FatalInputError, MessageOnScreenAndAtEndOfEcho) {
@@ -310,6 +338,14 @@ TEST_P(FatalInputError, MessageOnScreenAndAtEndOfEcho) {
   ASSERT_GE(echo.size(), msg.size());
   EXPECT_EQ(kavotest::diff_lines(msg, echo.substr(echo.size() - msg.size())), "")
       << "echo.out does not end with the message";
+  static const std::map<std::string, std::string> before = echo_before_message();
+  auto it = before.find(c.name);
+  if (it != before.end()) {
+    const std::string head = echo.substr(0, echo.size() - msg.size());
+    ASSERT_GE(head.size(), it->second.size());
+    EXPECT_EQ(kavotest::diff_lines(it->second, head.substr(head.size() - it->second.size())), "")
+        << "echo before the message";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, FatalInputError, ::testing::ValuesIn(fatal_cases()),
