@@ -296,6 +296,7 @@ TEST_F(ModelState, ObservationTimesAgainstStartAndStep) {
       {{1.0, 0.9}, 2, "ascending time", "decreasing times"},
   };
   for (const auto& c : cases) {
+    TearDown();  // a fresh state and echo file for every case
     SetUp();
     kavo1.TIME = 0.0;
     kavo1.DT = 0.1;
@@ -306,7 +307,6 @@ TEST_F(ModelState, ObservationTimesAgainstStartAndStep) {
     EXPECT_EQ(st, c.status) << c.why;
     std::string echo = echo_text();
     EXPECT_NE(echo.find(c.words), std::string::npos) << c.why << "\n" << echo;
-    TearDown();
   }
 }
 
@@ -326,6 +326,7 @@ TEST_F(ModelState, ObservationDistancesBetweenCentres) {
       {25.0001, 2, 25.0001, 0, 0.0},  // below the last centre, even inside the last segment
   };
   for (const auto& c : cases) {
+    TearDown();  // a fresh state and echo file for every case
     SetUp();
     uniform_stream(3, 10.0, 0.0);
     kavoest.XM[1] = c.x;
@@ -340,7 +341,6 @@ TEST_F(ModelState, ObservationDistancesBetweenCentres) {
     EXPECT_EQ(echo.find("WARNING: Distance Specified (       2.00000)") != std::string::npos,
               c.x == 2.0)
         << echo;
-    TearDown();
   }
 }
 
