@@ -151,11 +151,15 @@ TEST(ReadNumbers, LongMantissaKeepsCorrectRounding) {
   r = read_kinds(text, fmt.c_str(), {'d'}, 1000);
   EXPECT_EQ(r.values[0], "9007199254740992");
   // Integer digits beyond what is kept still scale the value.
-  std::string big = "1" + std::string(850, '0');
+  std::string big(851, '0');
+  big[0] = '1';
   fmt = "(F" + std::to_string(big.size()) + ".0)";
   r = read_kinds(big, fmt.c_str(), {'d'}, 1000);
   EXPECT_EQ(r.values[0], "inf");
-  std::string small = "." + std::string(330, '0') + "1" + std::string(600, '0') + "e330";
+  std::string small(932, '0');
+  small[0] = '.';
+  small[331] = '1';
+  small += "e330";
   fmt = "(F" + std::to_string(small.size()) + ".0)";
   r = read_kinds(small, fmt.c_str(), {'d'}, 1000);
   EXPECT_EQ(r.values[0], "0.10000000000000001");

@@ -260,7 +260,7 @@ TEST(WriteInternal, RecordAndRuntimeFormat) {
                                        vd(v[5]), vd(v[6]), vd(v[7]), vd(v[8])});
   ASSERT_EQ(w.rc, 0);
   // G15.8 of 1.0: F form "1.0000000" in 11 columns, then 4 blanks; G16.8 the same in 12.
-  std::string expected = " " + std::string("   3");
+  std::string expected = "    3";  // 1X, then I4
   for (const char* g : {"1", "2", "3"}) expected += std::string("  ") + g + ".0000000    ";
   for (const char* g : {"4", "5", "6", "7"}) expected += std::string("   ") + g + ".0000000    ";
   expected += std::string(" ") + "  12.35" + " " + "0.500E+00" + "\n";
