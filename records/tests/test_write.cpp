@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "helpers.hpp"
 #include "records.hpp"
 
@@ -302,6 +304,35 @@ TEST(WriteFreeForm, FatalNotice) {
   records::write_freeform_stdout({records::Astr(big.c_str())});
   s = testing::internal::GetCapturedStdout();
   EXPECT_EQ(s, " " + big + "\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WriteFile, RecordsEndWithOneLineFeed) {
+  char path[] = "/tmp/records_write_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  records::Unit u;
+  ASSERT_EQ(records::open_write(u, path, 9), 0);
+  records::Status st;
+  ASSERT_EQ(records::write_st(u, "(I3,5X)", {records::I(1)}, &st), 0);
+  ASSERT_EQ(records::write_st(u, "(/,'0',A)", {records::Astr("x  ")}, &st), 0);
+  EXPECT_EQ(u.records, 3);
+  records::close(u);
+  std::FILE* fp = std::fopen(path, "rb");
+  ASSERT_NE(fp, nullptr);
+  char buf[64];
+  std::size_t n = std::fread(buf, 1, sizeof buf, fp);
+  std::fclose(fp);
+  EXPECT_EQ(std::string(buf, n), "  1\n\n0x  \n");
+  std::remove(path);
+  // Opening a file in a missing directory reports errno and leaves the unit closed.
+  records::Unit bad;
+  EXPECT_NE(records::open_write(bad, "/nonexistent-dir/x.out", 9), 0);
+  EXPECT_EQ(bad.kind, records::UNIT_CLOSED);
 }
 
 }  // namespace
