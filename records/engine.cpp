@@ -307,6 +307,7 @@ int run(const Format& f, const Item* items, int nitems, Rec& r, bool write) {
         i++;
         break;
       case NODE_LITERAL:
+        // Input records hold no literal text; a read passes over its columns like nX.
         if (write) {
           char* dst = nullptr;
           if ((rc = place(r, nd.lit_len, &dst))) return rc;
