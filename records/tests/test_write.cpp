@@ -115,6 +115,8 @@ TEST(WriteExponent, ScaleFactor) {
       {"(-5P,E13.5)", {vd(123.45)}, "*************\n", "k=-d leaves no significant digit"},
       {"(1P,E12.4)", {vd(1.0e-100)}, "  1.0000-100\n", "scaled three-digit exponent"},
       {"(1P,D14.6)", {vd(-9.99999996)}, " -1.000000D+01\n", "carry under 1P"},
+      {"(-1099P,E1110.1100)", {vd(1.0)}, std::string(1110, '*') + "\n",
+       "exponent 1+1099 needs four digits"},
   });
 }
 
