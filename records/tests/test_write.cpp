@@ -137,7 +137,7 @@ TEST(WriteGeneral, FormChoice) {
       {"(1P,G15.8)", {vd(0.05)}, " 5.00000000E-02\n", "scale factor applies in E form"},
       {"(G10.3)", {vd(1.005)}, "  1.01    \n", "F form uses the 16-digit expansion 1.005000000000000"},
       {"(G11.4)", {vd(-12345.0)}, "-0.1235E+05\n", "p=5 > 4: E form, half-up"},
-      {"(G6.3)", {vd(12.5)}, "******\n", "F part 12.5 does not fit in w-4 = 2 columns"},
+      {"(G6.3)", {vd(12.5)}, "******\n", "the F form 12.5 does not fit in w-4 = 2 columns"},
       {"(G3.1)", {vd(0.5)}, "***\n", "w < 4"},
   });
 }
