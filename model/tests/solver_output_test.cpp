@@ -100,6 +100,8 @@ TEST_F(SolverOutput, DynamicRunEchoAndRecords) {
   kavod.PREFF[2] = 20.0;
   kavo1.PRSEG[2] = 2;
   kavo1.PRWT[2] = 0.5;
+  kavo1.QSEG[2] = 2.0;
+  kavo1.QSEG[3] = 3.0;  // flow at location 2: 2.5
   start_run();
   outinit();
   run_output_passes();
@@ -110,8 +112,8 @@ TEST_F(SolverOutput, DynamicRunEchoAndRecords) {
       "\n\n" + ten + "Initial Conditions at the Print Locations\n" + dashes(41) + "\n\n" + ten +
       "Location  Prev.    Inter.         Flow\n" + ten +
       "[L]       Seg.     Weight        [L^3/sec]\n" + dashes(46) + "\n" + ten +
-      "    15.00     1   1.000000E+00   1.000000E+00\n" + ten +
-      "    20.00     2   5.000000E-01   1.000000E+00\n" + "\n\n" + ten +
+      "    15.00     1   1.000000E+00   2.000000E+00\n" + ten +
+      "    20.00     2   5.000000E-01   2.500000E+00\n" + "\n\n" + ten +
       "Initial Conditions, Solute #  1\n" + dashes(32) + "\n" + std::string(30, ' ') +
       "Concentration\n" + ten + "Location        Channel       Storage\n" + ten +
       "[L]            [mass/L^3]    [mass/L^3]\n" + dashes(41) + "\n" + ten +
