@@ -130,6 +130,31 @@ TEST_F(SolverOutput, DynamicRunEchoAndRecords) {
   EXPECT_EQ(out, want_out);
 }
 
+TEST_F(SolverOutput, RecordTimesOfTheOutputPasses) {
+  // TIME = 0, TFINAL = 10, DT = 0.5 and a print interval of 1 hour (NPRSTEP = 2): K = 20,
+  // NOUT = 21 div 2 + 1 = 11, so 12 records at 0, 1, ..., 11 hours, the last one later than
+  // TFINAL.
+  const Stream s{3, nullptr, 10.0, 1.0, 1.0, 1.0, 1.0, 0.0, 0.5, 0};
+  build_stream(s, 1.0);
+  open_files(0);
+  kavod.NPRLOC = 0;
+  kavod.PRTOPT = 1;
+  kavod.TFINAL = 10.0;
+  start_run();
+  kavod.NPRSTEP = 2;
+  outinit();
+  run_output_passes();
+  close_all_units();
+  const std::vector<std::string> out = read_lines(path("out.dat"));
+  ASSERT_EQ(out.size(), 12u);
+  const char* const want[] = {"  0.000000E+00", "  1.000000E+00", "  2.000000E+00",
+                              "  3.000000E+00", "  4.000000E+00", "  5.000000E+00",
+                              "  6.000000E+00", "  7.000000E+00", "  8.000000E+00",
+                              "  9.000000E+00", "  1.000000E+01", "  1.100000E+01"};
+  for (int r = 0; r < 12; ++r) EXPECT_EQ(out[r], want[r]) << r;  // no locations: time only
+  EXPECT_EQ(kavo1.TIME, 11.0);
+}
+
 TEST_F(SolverOutput, StorageValuesAndSorbedFileOfDynamicRun) {
   // PRTOPT = 2 with 30 print locations: 61 numbers per record on one line of 61*14 columns; the
   // echo of an initial condition shows the storage value too; ISORB = 1 writes the sorbed file
