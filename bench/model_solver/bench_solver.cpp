@@ -208,19 +208,21 @@ void hand_step(Plain& p, double bold, double b) {
   const double* a = kavo1.ACHAN;
   const double* q = kavo1.QSEG;
   const double d = kavo1.DSCOND;
-  for (int i = 1; i <= n; ++i) p.old[i] = p.c[i];
+  p.old[1] = p.c[1];
   p.rhs[1] = (bold * kavo1.AFACEENDOLD[1] / kavo1.ACHANOLD[1] + b * kavo1.AFACE[1] / a[1]) *
                  kavo1.DFACE[1] / (dx[1] * dx[1]) +
              (bold * kavo1.QENDOLD[1] / (dx[1] * kavo1.ACHANOLD[1]) + b * q[1] / (dx[1] * a[1])) *
                  0.5 +
              p.bkg[1] * p.alpha[1] / p.szden[1] + p.s[1] * p.csexpl[1] +
-             (p.old[1] * p.cexpl[1] - p.old[2] * p.upcold[1]) + p.latsrc[1] +
+             (p.c[1] * p.cexpl[1] - p.c[2] * p.upcold[1]) + p.latsrc[1] +
              (p.e[1] + p.e[1]) * p.sorbfac[1];
   for (int i = 2; i <= n - 1; ++i) {
+    p.old[i] = p.c[i];
     p.rhs[i] = p.bkg[i] * p.alpha[i] / p.szden[i] + p.s[i] * p.csexpl[i] +
-               ((p.old[i] * p.cexpl[i] - p.old[i - 1] * p.lowcold[i]) - p.old[i + 1] * p.upcold[i]) +
+               ((p.c[i] * p.cexpl[i] - p.c[i - 1] * p.lowcold[i]) - p.c[i + 1] * p.upcold[i]) +
                p.latsrc[i] + (p.e[i] + p.e[i]) * p.sorbfac[i];
   }
+  p.old[n] = p.c[n];
   p.rhs[n] = (0.5 * d / dx[n]) * (kavo1.AFACE[n] / a[n] + kavo1.AFACEENDOLD[2] / kavo1.ACHANOLD[n]) +
              (p.bkg[n] * p.alpha[n] / p.szden[n] + p.s[n] * p.csexpl[n] +
               (p.old[n] * p.cexpl[n] - p.old[n - 1] * p.lowcold[n]) + p.latsrc[n] +
