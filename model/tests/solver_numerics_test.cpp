@@ -184,6 +184,38 @@ TEST(SolverStep, UniformStateStaysUnchangedOnUnevenGrid) {
   }
 }
 
+TEST(SolverStep, TruncatedSimulationTouchesOnlyItsSegments) {
+  // A simulation of the first 8 of 12 segments, as the estimation stage runs them with its own
+  // clock: the uniform state stays uniform on segments 1..8 (segment 8 acting as the last one),
+  // and nothing of segments 9..12 is changed.
+  const Stream s{12, kUneven, 0.0, 3.0, 2.0, 0.8, 1.5, 2e-3, 0.05, 1};
+  build_stream(s, 4.0);
+  start_run();
+  for (int i = 9; i <= 12; ++i) {
+    kavo1.CCH[i][1] = 100.0 + i;
+    kavo1.CSZ[i][1] = 200.0 + i;
+    kavo1.CSED[i][1] = 300.0 + i;
+  }
+  const double time0 = kavo1.TIME;
+  setup3(8);
+  saven(8);
+  steady(8);
+  double t = time0;
+  for (int step = 0; step < 50; ++step) {
+    t = t + kavo1.DT;
+    while (t > kavo1.TNEXT + 1e-7) update(8, t);
+    react(8);
+  }
+  EXPECT_EQ(kavo1.TIME, time0);
+  EXPECT_LT(max_dev(kavo1.CCH, 8, 4.0), 1e-12);
+  EXPECT_LT(max_dev(kavo1.CSZ, 8, 4.0), 1e-12);
+  for (int i = 9; i <= 12; ++i) {
+    EXPECT_EQ(kavo1.CCH[i][1], 100.0 + i) << i;
+    EXPECT_EQ(kavo1.CSZ[i][1], 200.0 + i) << i;
+    EXPECT_EQ(kavo1.CSED[i][1], 300.0 + i) << i;
+  }
+}
+
 TEST(SolverStep, SteadyStateIsFixedPointOfTimeStep) {
   // The steady-state system is the time-step system at full weight without the time derivative,
   // so with constant inputs the steady solution must persist under the steps: lateral inflow,
