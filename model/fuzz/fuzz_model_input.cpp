@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "model/driver.hpp"
@@ -29,6 +30,12 @@ std::string g_dir;
 std::string g_home;
 
 void on_end_of_run(int /*status*/) { siglongjmp(g_jump, 1); }
+
+// Removes the run directory when the fuzzer ends normally.
+void remove_run_dir() {
+  std::error_code ec;
+  std::filesystem::remove_all(g_dir, ec);
+}
 
 void put_file(const std::string& path, const std::string& text) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -80,6 +87,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (getcwd(cwd, sizeof cwd) == nullptr) std::abort();
   g_home = cwd;
   write_fixed_files();
+  std::atexit(remove_run_dir);
   std::fprintf(stderr, "fuzz_model_input: model runs in %s\n", g_dir.c_str());
   // The model's screen messages (fatal input errors) are not wanted in the fuzzer's log.
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();

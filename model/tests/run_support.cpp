@@ -23,7 +23,10 @@ RunDirGuard::~RunDirGuard() {
   }
 }
 
-std::string case_dir(const std::string& name) { return std::string(KAVO_CASES) + "/" + name; }
+std::string case_dir(const std::string& name) {
+  if (!name.empty() && name[0] == '/') return name;
+  return std::string(KAVO_CASES) + "/" + name;
+}
 
 std::string slurp(const std::string& path, bool* exists) {
   std::ifstream in(path, std::ios::binary);

@@ -31,7 +31,7 @@ struct RunDirGuard {
   ~RunDirGuard();
 };
 
-// Path of an input set below the test cases folder.
+// Path of an input set below the test cases folder (an absolute path is taken as it is).
 std::string case_dir(const std::string& name);
 
 // Makes a fresh directory holding a copy of input set `name` (empty name: an empty directory),

@@ -87,6 +87,26 @@ TEST(OutputFiles, SteadyStateProfilesPerSegment) {
   EXPECT_EQ(kavotest::diff_lines(sorbed, kavotest::slurp(r.dir + "/sorbed.out")), "");
 }
 
+TEST(ReactionRecords, SorptionRecordsFollowTheSoluteRecordWithoutDecay) {
+  // The steady-state set with the decay option off and its three decay records removed: the
+  // next records are the sorption records, read and echoed as before, and no decay table.
+  kavotest::RunResult r = run_case("steady_state",
+                                   {{"params.inp", "    1    1    1", "    1    0    1"},
+                                    {"params.inp", "          0.0          0.0", "#"},
+                                    {"params.inp", "          0.0       1.0e-4", "#"},
+                                    {"params.inp", "          0.0          0.0", "#"}});
+  kavotest::RunDirGuard guard_r{r.dir};
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::string echo = kavotest::slurp(r.dir + "/echo.out");
+  EXPECT_EQ(echo.find("Decay Coefficients"), std::string::npos);
+  EXPECT_NE(echo.find("              2     0.000E+00   1.000E-04   0.000E+00   4.000E-01   8.000E-01\n"),
+            std::string::npos);
+  // Without storage decay in reach 2 its storage zone is at the background 0.8.
+  std::vector<std::string> prof = kavotest::lines_of(kavotest::slurp(r.dir + "/profile.out"));
+  ASSERT_EQ(prof.size(), 10u);
+  EXPECT_EQ(prof[2], "  3.500000E+01  2.500000E+00  8.000000E-01");
+}
+
 TEST(OutputFiles, EstimationFilesAreCreatedEvenWithoutEstimation) {
   for (const char* name : {"dynamic_steady_flow", "steady_state"}) {
     kavotest::RunResult r = run_case(name, {});
@@ -134,6 +154,68 @@ TEST(OutputFiles, DynamicRecordsStartWithInitialConditions) {
             (std::vector<std::string>{"  0.000000E+00", "  1.000000E+00", "  2.000000E+00",
                                       "  3.000000E+00"}));
   EXPECT_EQ(first_columns(sor, 14), first_columns(sol, 14));
+}
+
+TEST(BundledExample, RunsToTheEndWithARecordPerPrintInterval) {
+  // 8 hours in steps of 0.005 h, printed every 10 steps: 1 + (1600 + 1) div 10 + 1 = 162
+  // records of the time and four sites; before the injection reaches a site it shows the
+  // background 0.02 mg/L.
+  kavotest::RunResult r = run_case(KAVO_EXAMPLE, {});
+  kavotest::RunDirGuard guard_r{r.dir};
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+  std::vector<std::string> lines = kavotest::lines_of(kavotest::slurp(r.dir + "/bromide.out"));
+  ASSERT_EQ(lines.size(), 162u);
+  EXPECT_EQ(lines[0], "  0.000000E+00  2.000000E-02  2.000000E-02  2.000000E-02  2.000000E-02");
+  EXPECT_EQ(lines[161].substr(0, 14), "  8.050000E+00");
+}
+
+// Fixed-width numeric field right-justified in w columns.
+std::string field(const std::string& v, size_t w) {
+  return v.size() >= w ? v : std::string(w - v.size(), ' ') + v;
+}
+
+TEST(Limits, EveryCountAtItsLimitIsAccepted) {
+  // 30 reaches with 5000 segments of 2 m (20 of 167 and 10 of 166), 30 print locations,
+  // 200 boundary entries, an unsteady flow file with 30 flow locations from 0 to 10000 m, and
+  // 200 observation distances for reach 1, in a steady-state run.
+  std::string params = "limits\n    1\n          1.0\n          0.0\n          0.0\n"
+                       "          1.0\n          0.0\n          0.0\n   30\n";
+  for (int r = 1; r <= 30; ++r) {
+    int n = r <= 20 ? 167 : 166;
+    params += field(std::to_string(n), 5) + field(std::to_string(2 * n) + ".", 13) +
+              "          1.0          1.0       1.0e-4\n";
+  }
+  params += "    1    0    0\n   30    1\n";
+  for (int i = 1; i <= 30; ++i) params += field(std::to_string(300 * i) + ".0", 13) + "\n";
+  params += "  200    1\n";
+  for (int i = 1; i <= 200; ++i)
+    params += field(std::to_string(i) + ".0", 13) + "          1.0\n";
+
+  std::string flow = "          1.0\n   30\n";
+  for (int k = 0; k < 30; ++k) flow += field(std::to_string(k * 10000.0 / 29.0), 13) + "\n";
+  std::string set;
+  for (const char* v : {"0.0", "1.0", "1.0", "0.0"}) {
+    for (int k = 0; k < 30; ++k) set += field(v, 13);
+    set += "\n";
+  }
+  flow += set;
+
+  std::string data = "  200\n";
+  for (int j = 1; j <= 200; ++j)
+    data += field(std::to_string(1.0 + 0.5 * j), 15) + "            1.0\n";
+  for (int r = 2; r <= 30; ++r) data += "    0\n";
+
+  kavotest::RunResult r = run_case("steady_state", {{"params.inp", "", params.c_str()},
+                                                    {"flow.inp", "", flow.c_str()},
+                                                    {"data.inp", "", data.c_str()}});
+  kavotest::RunDirGuard guard_r{r.dir};
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(kavotest::lines_of(kavotest::slurp(r.dir + "/profile.out")).size(), 5000u);
+  std::string echo = kavotest::slurp(r.dir + "/echo.out");
+  EXPECT_NE(echo.find("          Number of Spatial Segments    : 5000\n"), std::string::npos);
+  EXPECT_NE(echo.find("          Number of Observations:200\n"), std::string::npos);
 }
 
 // Number and times of the output records: NOUT = (K + 1) div NPRSTEP + 1 with
