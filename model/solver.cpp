@@ -59,8 +59,7 @@ void set_changekind(const char* text12) {
 }
 
 // Tridiagonal factorisation of solute j: FACD_1 = DIAG_1, FACL_i = LOWC_i/FACD_{i-1},
-// FACD_i = DIAG_i - FACL_i UPC_{i-1}.  No pivoting (the matrix is diagonally dominant for
-// the time steps of interest).
+// FACD_i = DIAG_i - FACL_i UPC_{i-1}.  No pivoting.
 void decomp(int nseg, const double* diag, int j) {
   Kavo1& k = kavo1;
   k.FACD[1][j] = diag[1];
