@@ -59,8 +59,7 @@ void set_changekind(const char* text12) {
 }
 
 // Tridiagonal factorisation of solute j: FACD_1 = DIAG_1, FACL_i = LOWC_i/FACD_{i-1},
-// FACD_i = DIAG_i - FACL_i UPC_{i-1}.  No pivoting (the matrix is diagonally dominant for
-// the time steps of interest).
+// FACD_i = DIAG_i - FACL_i UPC_{i-1}.  No pivoting.
 void decomp(int nseg, const double* diag, int j) {
   Kavo1& k = kavo1;
   k.FACD[1][j] = diag[1];
@@ -223,18 +222,21 @@ void conser(int nseg) {
   for (int j = 1; j <= k.NSOL; ++j) {
     const double b = k.BCVAL[k.KBC][j];
     const double bold = k.BCPREV[j];
-    for (int i = 1; i <= n; ++i) old[i] = k.CCH[i][j];
-
+    // CCH still holds the old level until the solve; OLD keeps it for the storage update.
+    const double (*c)[MAXSOLUTE + 1] = k.CCH;
+    old[1] = c[1][j];
     rhs[1] = (bold * k.AFACEENDOLD[1] / k.ACHANOLD[1] + b * k.AFACE[1] / a[1]) * k.DFACE[1] /
                  (dx[1] * dx[1]) +
-             k.CSZ[1][j] * k.CSEXPL[1][j] + (old[1] * k.CEXPL[1][j] - old[2] * k.UPCOLD[1]) +
+             k.CSZ[1][j] * k.CSEXPL[1][j] + (c[1][j] * k.CEXPL[1][j] - c[2][j] * k.UPCOLD[1]) +
              k.LATSRC[1][j] +
              (bold * k.QENDOLD[1] / (dx[1] * k.ACHANOLD[1]) + b * q[1] / (dx[1] * a[1])) * 0.5;
     for (int i = 2; i <= n - 1; ++i) {
+      old[i] = c[i][j];
       rhs[i] = k.CSZ[i][j] * k.CSEXPL[i][j] +
-               ((old[i] * k.CEXPL[i][j] - old[i - 1] * k.LOWCOLD[i]) - old[i + 1] * k.UPCOLD[i]) +
+               ((c[i][j] * k.CEXPL[i][j] - c[i - 1][j] * k.LOWCOLD[i]) - c[i + 1][j] * k.UPCOLD[i]) +
                k.LATSRC[i][j];
     }
+    old[n] = c[n][j];
     rhs[n] = (0.5 * d / dx[n]) * (k.AFACE[n] / a[n] + k.AFACEENDOLD[2] / k.ACHANOLD[n]) +
              (k.CSZ[n][j] * k.CSEXPL[n][j] + (old[n] * k.CEXPL[n][j] - old[n - 1] * k.LOWCOLD[n]) +
               k.LATSRC[n][j]) -
@@ -265,19 +267,22 @@ void react(int nseg) {
   for (int j = 1; j <= k.NSOL; ++j) {
     const double b = k.BCVAL[k.KBC][j];
     const double bold = k.BCPREV[j];
-    for (int i = 1; i <= n; ++i) old[i] = k.CCH[i][j];
-
+    // CCH still holds the old level until the solve; OLD keeps it for the storage update.
+    const double (*c)[MAXSOLUTE + 1] = k.CCH;
+    old[1] = c[1][j];
     rhs[1] = (bold * k.AFACEENDOLD[1] / k.ACHANOLD[1] + b * k.AFACE[1] / a[1]) * k.DFACE[1] /
                  (dx[1] * dx[1]) +
              (bold * k.QENDOLD[1] / (dx[1] * k.ACHANOLD[1]) + b * q[1] / (dx[1] * a[1])) * 0.5 +
              k.BKGSRC[1][j] * al[1] / k.SZDEN[1][j] + k.CSZ[1][j] * k.CSEXPL[1][j] +
-             (old[1] * k.CEXPL[1][j] - old[2] * k.UPCOLD[1]) + k.LATSRC[1][j] +
+             (c[1][j] * k.CEXPL[1][j] - c[2][j] * k.UPCOLD[1]) + k.LATSRC[1][j] +
              (k.CSED[1][j] + k.CSED[1][j]) * k.SORBFAC[1][j];
     for (int i = 2; i <= n - 1; ++i) {
+      old[i] = c[i][j];
       rhs[i] = k.BKGSRC[i][j] * al[i] / k.SZDEN[i][j] + k.CSZ[i][j] * k.CSEXPL[i][j] +
-               ((old[i] * k.CEXPL[i][j] - old[i - 1] * k.LOWCOLD[i]) - old[i + 1] * k.UPCOLD[i]) +
+               ((c[i][j] * k.CEXPL[i][j] - c[i - 1][j] * k.LOWCOLD[i]) - c[i + 1][j] * k.UPCOLD[i]) +
                k.LATSRC[i][j] + (k.CSED[i][j] + k.CSED[i][j]) * k.SORBFAC[i][j];
     }
+    old[n] = c[n][j];
     rhs[n] = (0.5 * d / dx[n]) * (k.AFACE[n] / a[n] + k.AFACEENDOLD[2] / k.ACHANOLD[n]) +
              (k.BKGSRC[n][j] * al[n] / k.SZDEN[n][j] + k.CSZ[n][j] * k.CSEXPL[n][j] +
               (old[n] * k.CEXPL[n][j] - old[n - 1] * k.LOWCOLD[n]) + k.LATSRC[n][j] +

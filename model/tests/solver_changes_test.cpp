@@ -366,6 +366,24 @@ TEST_F(SolverUnsteady, FlowAndBoundaryChangeTogetherFlowFirst) {
   EXPECT_EQ(kavo1.BCPREV[1], 15.0);
 }
 
+TEST_F(SolverUnsteady, FluxEntriesFromTheCurrentOneFollowTheNewFlow) {
+  // Option 2 with entries at 0, 0.5 and 3 h; the flow change at 1 h (upstream flow 1 -> 2)
+  // finds entry 2 in force: entries 2 and 3 are divided by the new flow, entry 1 keeps its
+  // value.
+  const Stream s{10, nullptr, 10.0, 1.0, 2.0, 1.0, 1.0, 1e-4, 0.25, 0};
+  unsteady_stream(s, 0.0, 1.0, 0.0, 0.0);
+  const double times[] = {0.0, 0.5, 3.0};
+  const double values[] = {10.0, 30.0, 50.0};
+  set_boundary(2, 3, times, values);
+  start_run();
+  for (int n = 0; n < 5; ++n) dynamic();  // to 1.25 h
+  EXPECT_EQ(kavo1.KBC, 2);
+  EXPECT_EQ(kavo1.QLOCQ[1], 2.0);
+  EXPECT_EQ(kavo1.BCVAL[1][1], 10.0);
+  EXPECT_EQ(kavo1.BCVAL[2][1], 15.0);
+  EXPECT_EQ(kavo1.BCVAL[3][1], 25.0);
+}
+
 TEST_F(SolverUnsteady, UniformStateSurvivesFlowChanges) {
   // A uniform concentration in channel and storage zone, fed by the same concentration upstream
   // and by lateral inflow, stays uniform while flow and area change in time and along the

@@ -184,6 +184,38 @@ TEST(SolverStep, UniformStateStaysUnchangedOnUnevenGrid) {
   }
 }
 
+TEST(SolverStep, TruncatedSimulationTouchesOnlyItsSegments) {
+  // A simulation of the first 8 of 12 segments, as the estimation stage runs them with its own
+  // clock: the uniform state stays uniform on segments 1..8 (segment 8 acting as the last one),
+  // and nothing of segments 9..12 is changed.
+  const Stream s{12, kUneven, 0.0, 3.0, 2.0, 0.8, 1.5, 2e-3, 0.05, 1};
+  build_stream(s, 4.0);
+  start_run();
+  for (int i = 9; i <= 12; ++i) {
+    kavo1.CCH[i][1] = 100.0 + i;
+    kavo1.CSZ[i][1] = 200.0 + i;
+    kavo1.CSED[i][1] = 300.0 + i;
+  }
+  const double time0 = kavo1.TIME;
+  setup3(8);
+  saven(8);
+  steady(8);
+  double t = time0;
+  for (int step = 0; step < 50; ++step) {
+    t = t + kavo1.DT;
+    while (t > kavo1.TNEXT + 1e-7) update(8, t);
+    react(8);
+  }
+  EXPECT_EQ(kavo1.TIME, time0);
+  EXPECT_LT(max_dev(kavo1.CCH, 8, 4.0), 1e-12);
+  EXPECT_LT(max_dev(kavo1.CSZ, 8, 4.0), 1e-12);
+  for (int i = 9; i <= 12; ++i) {
+    EXPECT_EQ(kavo1.CCH[i][1], 100.0 + i) << i;
+    EXPECT_EQ(kavo1.CSZ[i][1], 200.0 + i) << i;
+    EXPECT_EQ(kavo1.CSED[i][1], 300.0 + i) << i;
+  }
+}
+
 TEST(SolverStep, SteadyStateIsFixedPointOfTimeStep) {
   // The steady-state system is the time-step system at full weight without the time derivative,
   // so with constant inputs the steady solution must persist under the steps: lateral inflow,
@@ -220,30 +252,43 @@ TEST(SolverStep, SteadyStateIsFixedPointOfTimeStep) {
 }
 
 TEST(SolverStep, ContinuousInjectionFollowsOgataBanks) {
-  // A long uniform reach at concentration 0; from time 0 the upstream face is held at C0.
-  // Ogata-Banks: C = C0/2 [erfc((x - ut)/(2 sqrt(Dt))) + exp(ux/D) erfc((x + ut)/(2 sqrt(Dt)))].
-  // u = 0.5 m/s, D = 2 m^2/s, 1 m segments, 1 s steps, 2000 s; the outlet 3000 m away is not
-  // reached.  The grid and the step resolve the front (2 sqrt(Dt) = 126 m), so the profile must
-  // agree to a small fraction of C0.
-  const int n = 3000;
-  const Stream s{n, nullptr, 1.0, 2.0, 2.0, 1.0, 1.0, 0.0, 1.0 / 3600.0, 0};
-  build_stream(s, 0.0);
-  const double times[] = {0.0, 0.0};
-  const double values[] = {0.0, 1.0};
-  set_boundary(1, 2, times, values);
-  start_run();
-  kavod.NPRSTEP = 2000;
-  dynamic();
-  const double t = 2000.0, u = 0.5, d = 2.0;
-  double worst = 0.0;
-  for (int i = 1; i <= 2000; ++i) {
-    const double x = kavod.XSEG[i];
+  // A long uniform reach at concentration 0; from time 0 the upstream face is held at C0 = 1.
+  // With first-order decay lambda in the channel (gamma = sqrt(u^2 + 4 lambda D)) the solution
+  // of the semi-infinite problem is
+  //   C = 1/2 [exp((u - gamma) x/(2D)) erfc((x - gamma t)/(2 sqrt(Dt)))
+  //            + exp((u + gamma) x/(2D)) erfc((x + gamma t)/(2 sqrt(Dt)))],
+  // which for lambda = 0 is the Ogata-Banks solution.  u = 0.5 m/s, D = 2 m^2/s, 1 m segments,
+  // 1 s steps, 2000 s; the outlet 3000 m away is not reached.  The grid and the step resolve the
+  // front (2 sqrt(Dt) = 126 m), so the profile must agree to a small fraction of C0.
+  struct Case {
+    double lambda;
+    const char* why;
+  };
+  const Case cases[] = {{0.0, "conservative"}, {5e-4, "channel decay"}};
+  for (const Case& c : cases) {
+    const int n = 3000;
+    const Stream s{n, nullptr, 1.0, 2.0, 2.0, 1.0, 1.0, 0.0, 1.0 / 3600.0, c.lambda > 0.0};
+    build_stream(s, 0.0);
+    for (int i = 1; i <= n; ++i) kavo1.DECAYCH[i][1] = c.lambda;
+    const double times[] = {0.0, 0.0};
+    const double values[] = {0.0, 1.0};
+    set_boundary(1, 2, times, values);
+    start_run();
+    kavod.NPRSTEP = 2000;
+    dynamic();
+    const double t = 2000.0, u = 0.5, d = 2.0;
+    const double gamma = std::sqrt(u * u + 4.0 * c.lambda * d);
     const double w = 2.0 * std::sqrt(d * t);
-    const double exact =
-        0.5 * (std::erfc((x - u * t) / w) + std::exp(u * x / d) * std::erfc((x + u * t) / w));
-    keep_worst(worst, std::fabs(kavo1.CCH[i][1] - exact));
+    double worst = 0.0;
+    for (int i = 1; i <= 2000; ++i) {
+      const double x = kavod.XSEG[i];
+      const double exact =
+          0.5 * (std::exp((u - gamma) * x / (2.0 * d)) * std::erfc((x - gamma * t) / w) +
+                 std::exp((u + gamma) * x / (2.0 * d)) * std::erfc((x + gamma * t) / w));
+      keep_worst(worst, std::fabs(kavo1.CCH[i][1] - exact));
+    }
+    EXPECT_LT(worst, 2e-3) << c.why;
   }
-  EXPECT_LT(worst, 2e-3);
 }
 
 TEST(SolverStep, PulseMassPassesEverySegment) {
@@ -310,6 +355,32 @@ TEST(SolverReact, StorageDecayAloneChangesByItsFactorPerStep) {
       EXPECT_NEAR(kavo1.CSZ[i][1], before[i] * (2.0 - kdt) / (2.0 + kdt), 1e-14 * before[i])
           << "segment " << i << " step " << step;
     }
+  }
+}
+
+TEST(SolverReact, SorbedConcentrationRelaxesTowardsEquilibrium) {
+  // Without sediment in the channel balance (rho = 0) the channel stays at its uniform steady
+  // value b; a sorbed concentration set to 0 then approaches KD*b with equal weights on both
+  // levels of dE/dt = k (KD b - E): E_n = KD b (1 - f^n), f = (2 - k dt)/(2 + k dt), which is
+  // within O(dt^2) of the exponential approach 1 - exp(-k t).
+  const Stream s{6, nullptr, 10.0, 1.0, 1.0, 0.5, 1.0, 1e-3, 0.1, 1};
+  build_stream(s, 2.0);
+  for (int i = 1; i <= 6; ++i) {
+    kavo1.SORBCH[i][1] = 2e-4 * i;
+    kavo1.KD[i][1] = 0.5;
+  }
+  start_run();
+  for (int i = 1; i <= 6; ++i) kavo1.CSED[i][1] = 0.0;
+  const int steps = 20;
+  for (int step = 0; step < steps; ++step) dynamic();
+  for (int i = 1; i <= 6; ++i) {
+    const double kdt = 2e-4 * i * 0.1 * 3600.0;
+    const double f = (2.0 - kdt) / (2.0 + kdt);
+    const double want = 0.5 * 2.0 * (1.0 - std::pow(f, steps));
+    EXPECT_NEAR(kavo1.CCH[i][1], 2.0, 1e-12) << i;
+    EXPECT_NEAR(kavo1.CSED[i][1], want, 1e-13) << i;
+    const double t = steps * 0.1 * 3600.0;
+    EXPECT_NEAR(kavo1.CSED[i][1], 1.0 - std::exp(-2e-4 * i * t), 2e-2) << i;
   }
 }
 

@@ -100,6 +100,8 @@ TEST_F(SolverOutput, DynamicRunEchoAndRecords) {
   kavod.PREFF[2] = 20.0;
   kavo1.PRSEG[2] = 2;
   kavo1.PRWT[2] = 0.5;
+  kavo1.QSEG[2] = 2.0;
+  kavo1.QSEG[3] = 3.0;  // flow at location 2: 2.5
   start_run();
   outinit();
   run_output_passes();
@@ -110,8 +112,8 @@ TEST_F(SolverOutput, DynamicRunEchoAndRecords) {
       "\n\n" + ten + "Initial Conditions at the Print Locations\n" + dashes(41) + "\n\n" + ten +
       "Location  Prev.    Inter.         Flow\n" + ten +
       "[L]       Seg.     Weight        [L^3/sec]\n" + dashes(46) + "\n" + ten +
-      "    15.00     1   1.000000E+00   1.000000E+00\n" + ten +
-      "    20.00     2   5.000000E-01   1.000000E+00\n" + "\n\n" + ten +
+      "    15.00     1   1.000000E+00   2.000000E+00\n" + ten +
+      "    20.00     2   5.000000E-01   2.500000E+00\n" + "\n\n" + ten +
       "Initial Conditions, Solute #  1\n" + dashes(32) + "\n" + std::string(30, ' ') +
       "Concentration\n" + ten + "Location        Channel       Storage\n" + ten +
       "[L]            [mass/L^3]    [mass/L^3]\n" + dashes(41) + "\n" + ten +
@@ -126,6 +128,31 @@ TEST_F(SolverOutput, DynamicRunEchoAndRecords) {
       "  3.000000E+00  2.000000E+00  2.000000E+00",
   };
   EXPECT_EQ(out, want_out);
+}
+
+TEST_F(SolverOutput, RecordTimesOfTheOutputPasses) {
+  // TIME = 0, TFINAL = 10, DT = 0.5 and a print interval of 1 hour (NPRSTEP = 2): K = 20,
+  // NOUT = 21 div 2 + 1 = 11, so 12 records at 0, 1, ..., 11 hours, the last one later than
+  // TFINAL.
+  const Stream s{3, nullptr, 10.0, 1.0, 1.0, 1.0, 1.0, 0.0, 0.5, 0};
+  build_stream(s, 1.0);
+  open_files(0);
+  kavod.NPRLOC = 0;
+  kavod.PRTOPT = 1;
+  kavod.TFINAL = 10.0;
+  start_run();
+  kavod.NPRSTEP = 2;
+  outinit();
+  run_output_passes();
+  close_all_units();
+  const std::vector<std::string> out = read_lines(path("out.dat"));
+  ASSERT_EQ(out.size(), 12u);
+  const char* const want[] = {"  0.000000E+00", "  1.000000E+00", "  2.000000E+00",
+                              "  3.000000E+00", "  4.000000E+00", "  5.000000E+00",
+                              "  6.000000E+00", "  7.000000E+00", "  8.000000E+00",
+                              "  9.000000E+00", "  1.000000E+01", "  1.100000E+01"};
+  for (int r = 0; r < 12; ++r) EXPECT_EQ(out[r], want[r]) << r;  // no locations: time only
+  EXPECT_EQ(kavo1.TIME, 11.0);
 }
 
 TEST_F(SolverOutput, StorageValuesAndSorbedFileOfDynamicRun) {
