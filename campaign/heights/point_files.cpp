@@ -57,8 +57,11 @@ int begin_replacement(const std::string& target, ReplacementFile* r) {
   std::string::size_type slash = target.rfind('/');
   std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
   std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  // A point file that exists but may not be written stays as it is, as it would when opened
-  // for writing in place.
+  // A directory in the target's place cannot be replaced by a file, and a point file that exists
+  // but may not be written stays as it is: both fail here, before anything is created, as opening
+  // the target for writing in place would.
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
   if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) return errno;
   std::string tmpl = dir + "/." + name + ".XXXXXX";
   // mkstemp creates the file exclusively (O_EXCL) under a fresh name, so nobody else's file or

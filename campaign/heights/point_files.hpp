@@ -35,9 +35,10 @@ struct ReplacementFile {
 };
 
 // Creates the temporary file beside `target` (name ".<target name>.XXXXXX"). Its permissions are
-// those of an existing target, else 0666 less the umask. An existing target that may not be
-// written is refused (EACCES), as opening it for writing would be. Returns 0, or the errno of the failure
-// (out is then NULL and nothing was created).
+// those of an existing target, else 0666 less the umask. A directory at the target's path is
+// refused (EISDIR) and an existing target that may not be written too (EACCES), as opening it
+// for writing would be. Returns 0, or the errno of the failure (out is then NULL and nothing
+// was created).
 int begin_replacement(const std::string& target, ReplacementFile* r);
 
 // Flushes and closes the temporary file and renames it over the target. Returns 0, or the errno

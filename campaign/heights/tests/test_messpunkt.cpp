@@ -269,7 +269,7 @@ TEST(Walk, MpFileThatCannotBeCreatedEndsTheWalk) {
     EXPECT_EQ(walk_heights(c.c_str(), chain, scripted_ask, &a, messages, &w), HEIGHTS_MP_FAILED);
     fclose(messages);
     EXPECT_EQ(std::string(msg),
-              "Datei " + c + "/0_00/2.mp kann nicht geschrieben werden: Is a directory\n");
+              "Datei " + c + "/0_00/2.mp kann nicht angelegt werden: Is a directory\n");
     free(msg);
     bool exists = false;
     file_text(c + "/0_00/1.mp", &exists);
@@ -277,6 +277,49 @@ TEST(Walk, MpFileThatCannotBeCreatedEndsTheWalk) {
     file_text(c + "/0_00/3.mp", &exists);
     EXPECT_FALSE(exists) << "the walk ends at the failure";
     EXPECT_TRUE(files_below(c, true).empty());
+    remove_tree(c);
+  }
+}
+
+// The ".mp" file is created before the height is asked, so a point whose ".mp" cannot be created
+// ends the walk without a prompt: the user is never asked for a height that cannot be stored.
+TEST(Walk, MpPathTakenByADirectoryEndsTheWalkBeforeAsking) {
+  struct Case {
+    HeightsChain chain;
+    const char* input;
+    size_t asks;        // prompts shown before the walk ends
+    const char* mp1;    // the ".mp" of point 1, written before the failure
+  } cases[] = {
+      // Point 1 asked for its one-field line 26; point 2 would be asked the same way.
+      {HEIGHTS_SPLIT_FILES, ".vel", 1,
+       "1.000000\t0.000000\t6.000000\t1.000000\t1.000000\t1.000000\n"},
+      // Every point asked; the line is vx vy vz and three correlations, the time counted.
+      {HEIGHTS_PROBE_FILE, "_Probe_1_(A820).vel", 1,
+       "0.020000\t0.000000\t6.000000\t1.000000\t0.000000\t0.000000\n"},
+  };
+  for (const Case& k : cases) {
+    std::string c = make_campaign_dir("mpdir");
+    put_file(c, std::string("0_00/1") + k.input, "1\t0\t0\t1\t1\t1\n");
+    put_file(c, "0_00/1.ctl", control_file("1"));
+    put_file(c, std::string("0_00/2") + k.input, "1\t0\t0\t1\t1\t1\n");
+    put_file(c, "0_00/2.ctl", control_file("1"));
+    put_file(c, "0_00/2.mp/keep", "");
+    ScriptedAsker a;
+    a.answers = {"6", "1"};
+    HeightsWalk w;
+    char* msg = nullptr;
+    size_t msg_len = 0;
+    FILE* messages = open_memstream(&msg, &msg_len);
+    EXPECT_EQ(walk_heights(c.c_str(), k.chain, scripted_ask, &a, messages, &w), HEIGHTS_MP_FAILED)
+        << k.input;
+    fclose(messages);
+    EXPECT_EQ(std::string(msg), "Datei " + c + "/0_00/2.mp kann nicht angelegt werden: Is a directory\n")
+        << k.input;
+    free(msg);
+    EXPECT_EQ(a.asked.size(), k.asks) << k.input;
+    EXPECT_EQ(file_text(c + "/0_00/1.mp"), k.mp1) << k.input;
+    EXPECT_EQ(dir_entries(c + "/0_00/2.mp"), std::vector<std::string>{"keep"}) << k.input;
+    EXPECT_TRUE(files_below(c, true).empty()) << k.input;
     remove_tree(c);
   }
 }
