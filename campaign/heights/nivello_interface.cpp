@@ -16,7 +16,7 @@ GtkWidget* create_window_Nivello(NivelloTable* table) {
 
   GtkWidget* vbox2 = gtk_vbox_new(FALSE, 0);
   gtk_widget_show(vbox2);
-  gtk_box_pack_start(GTK_BOX(vbox1), vbox2, FALSE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(vbox1), vbox2, FALSE, FALSE, 0);
 
   GtkWidget* label_Hoehenkontrolle = gtk_label_new("Korrekturtabelle der Höhenangaben");
   gtk_widget_show(label_Hoehenkontrolle);

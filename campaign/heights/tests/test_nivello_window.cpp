@@ -136,6 +136,54 @@ TEST(WindowNivello, WidgetsAndCells) {
   remove_tree(c);
 }
 
+// Every box child in its box, in order, with the packing of the window layout: only hbox1 and the
+// scrolled window expand and fill; the heading keeps a margin of 5, hbox1 one of 4.
+TEST(WindowNivello, BoxChildrenAndTheirPacking) {
+  NivelloTable t{{}, {}, {}, false, 0};
+  GtkWidget* w = create_window_Nivello(&t);
+  EXPECT_EQ(gtk_widget_get_parent(lookup_widget(w, "vbox1")), w);
+  struct Child {
+    const char* box;
+    const char* name;
+    gboolean expand, fill;
+    guint padding;
+  } children[] = {
+      {"vbox1", "vbox2", FALSE, FALSE, 0},
+      {"vbox1", "scrolledwindow1", TRUE, TRUE, 0},
+      {"vbox1", "button_Eingabe", FALSE, FALSE, 0},
+      {"vbox2", "label_Hoehenkontrolle", FALSE, FALSE, 5},
+      {"vbox2", "hbox1", TRUE, TRUE, 4},
+      {"hbox1", "label_Lamlle", FALSE, FALSE, 0},
+      {"hbox1", "label_Punkt", FALSE, FALSE, 0},
+      {"hbox1", "label_Hoehe", FALSE, FALSE, 0},
+  };
+  std::map<std::string, int> position;  // index of the next child expected in each box
+  for (const Child& c : children) {
+    GtkWidget* box = lookup_widget(w, c.box);
+    GtkWidget* child = lookup_widget(w, c.name);
+    ASSERT_EQ(gtk_widget_get_parent(child), box) << c.name;
+    GList* kids = gtk_container_get_children(GTK_CONTAINER(box));
+    EXPECT_EQ(g_list_index(kids, child), position[c.box]++) << c.name;
+    g_list_free(kids);
+    gboolean expand = !c.expand, fill = !c.fill;
+    guint padding = 99;
+    GtkPackType pack = GTK_PACK_END;
+    gtk_box_query_child_packing(GTK_BOX(box), child, &expand, &fill, &padding, &pack);
+    EXPECT_EQ(expand, c.expand) << c.name;
+    EXPECT_EQ(fill, c.fill) << c.name;
+    EXPECT_EQ(padding, c.padding) << c.name;
+    EXPECT_EQ(pack, GTK_PACK_START) << c.name;
+  }
+  for (const auto& [box, count] : position) {  // no child beyond those listed
+    GList* kids = gtk_container_get_children(GTK_CONTAINER(lookup_widget(w, box.c_str())));
+    EXPECT_EQ(static_cast<int>(g_list_length(kids)), count) << box;
+    g_list_free(kids);
+  }
+  EXPECT_EQ(gtk_widget_get_parent(lookup_widget(w, "viewport1")),
+            lookup_widget(w, "scrolledwindow1"));
+  gtk_widget_destroy(w);
+}
+
 TEST(WindowNivello, SaveWritesEditedAndUneditedHeights) {
   std::string c = make_campaign();
   NivelloTable t{read_point_table(c.c_str()), {}, {}, false, 0};
