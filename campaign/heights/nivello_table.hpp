@@ -26,11 +26,13 @@ std::vector<PointRow> read_point_table(const char* campaign);
 // else 1.
 void number_points(std::vector<PointRow>* rows);
 
-// Texts of the three cells of a row: y "%.2lf", point "%i", z "%.3lf".
+// Texts of the three cells of a row: y "%.2lf", point "%i", z "%.3lf". The number cells hold the
+// text of any double: the largest has 309 integer digits, with sign, point and three decimals 314
+// characters.
 struct RowCells {
-  char lamella[64];
+  char lamella[320];
   char point[32];
-  char height[64];
+  char height[320];
 };
 void format_row_cells(const PointRow& row, RowCells* cells);
 

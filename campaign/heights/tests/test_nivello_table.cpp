@@ -5,7 +5,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cfloat>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -77,6 +79,32 @@ TEST(PointTable, PointNumbersRestartWhenTheLamellaNumberChanges) {
     std::vector<int> got;
     for (const PointRow& r : rows) got.push_back(r.point);
     EXPECT_EQ(got, c.points) << c.why;
+  }
+}
+
+// A cell holds the whole "%.2lf" / "%.3lf" text of any double: a height cell is read back on
+// saving, so a cut text would show and store another number. Digit counts by hand: 1e70 has 71
+// integer digits, 1e80 81, the largest double 309; integral values print exactly, so the texts
+// parse back to the same doubles.
+TEST(PointTable, CellTextsOfHugeNumbersAreNotCut) {
+  struct Case {
+    double y, z;
+    size_t lamella_len, height_len;
+  } cases[] = {
+      {1e70, -1e80, 71 + 3, 1 + 81 + 4},
+      {-DBL_MAX, DBL_MAX, 1 + 309 + 3, 309 + 4},
+  };
+  for (const Case& c : cases) {
+    RowCells cells;
+    format_row_cells({"", c.y, c.z, 7}, &cells);
+    std::string lamella = cells.lamella, height = cells.height;
+    EXPECT_EQ(lamella.size(), c.lamella_len) << c.y;
+    EXPECT_EQ(height.size(), c.height_len) << c.z;
+    EXPECT_TRUE(lamella.ends_with(".00")) << lamella;
+    EXPECT_TRUE(height.ends_with(".000")) << height;
+    EXPECT_EQ(strtod(cells.lamella, nullptr), c.y);
+    EXPECT_EQ(strtod(cells.height, nullptr), c.z);
+    EXPECT_STREQ(cells.point, "7");
   }
 }
 
