@@ -41,6 +41,19 @@ ScriptedAsker asker_for(const CampaignCase& cc) {
   return a;
 }
 
+// Runs the walk with the scripted asker; what the walk reports goes to *messages.
+HeightsStatus walk_capturing(const std::string& campaign, HeightsChain chain, ScriptedAsker* a,
+                             HeightsWalk* w, std::string* messages) {
+  char* text = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&text, &len);
+  HeightsStatus s = walk_heights(campaign.c_str(), chain, scripted_ask, a, f, w);
+  fclose(f);
+  *messages = text;
+  free(text);
+  return s;
+}
+
 // All ".mp" files below the campaign, relative paths; and any other file whose name starts
 // with "." (a left-over temporary file).
 std::set<std::string> files_below(const std::string& campaign, bool temporaries) {
@@ -181,14 +194,9 @@ TEST(Walk, SplitFilesCampaignWrittenByteForByte) {
   CampaignCase cc = build_split_campaign(c);
   ScriptedAsker a = asker_for(cc);
   HeightsWalk w;
-  char* msg = nullptr;
-  size_t msg_len = 0;
-  FILE* messages = open_memstream(&msg, &msg_len);
-  EXPECT_EQ(walk_heights(c.c_str(), HEIGHTS_SPLIT_FILES, scripted_ask, &a, messages, &w),
-            HEIGHTS_OK);
-  fclose(messages);
-  EXPECT_STREQ(msg, "");
-  free(msg);
+  std::string msg;
+  EXPECT_EQ(walk_capturing(c, HEIGHTS_SPLIT_FILES, &a, &w, &msg), HEIGHTS_OK);
+  EXPECT_EQ(msg, "");
   expect_asks(a.asked, cc.asks);
   expect_campaign_written(c, cc);
   EXPECT_EQ(w.points_written, static_cast<int>(cc.mp.size()));
@@ -201,7 +209,9 @@ TEST(Walk, ProbeFileCampaignWrittenByteForByte) {
   CampaignCase cc = build_probe_campaign(c);
   ScriptedAsker a = asker_for(cc);
   HeightsWalk w;
-  EXPECT_EQ(walk_heights(c.c_str(), HEIGHTS_PROBE_FILE, scripted_ask, &a, stderr, &w), HEIGHTS_OK);
+  std::string msg;
+  EXPECT_EQ(walk_capturing(c, HEIGHTS_PROBE_FILE, &a, &w, &msg), HEIGHTS_OK);
+  EXPECT_EQ(msg, "");
   expect_asks(a.asked, cc.asks);
   expect_campaign_written(c, cc);
   remove_tree(c);
@@ -214,7 +224,9 @@ TEST(Walk, SplitFilesWithoutPromptAskNothingAndRewriteOldFiles) {
   put_file(c, "5_00/2.mp", "stale content of an earlier run\nsecond stale line\n");
   ScriptedAsker a;
   HeightsWalk w;
-  EXPECT_EQ(walk_heights(c.c_str(), HEIGHTS_SPLIT_FILES, scripted_ask, &a, stderr, &w), HEIGHTS_OK);
+  std::string msg;
+  EXPECT_EQ(walk_capturing(c, HEIGHTS_SPLIT_FILES, &a, &w, &msg), HEIGHTS_OK);
+  EXPECT_EQ(msg, "");
   EXPECT_TRUE(a.asked.empty());
   EXPECT_EQ(file_text(c + "/5_00/2.mp"), "0.500000\t0.500000\t3.000000\t1.000000\t1.000000\t1.000000\n");
   remove_tree(c);
@@ -231,7 +243,9 @@ TEST(Walk, ProbeTimeColumnDriftsInSinglePrecision) {
   ScriptedAsker a;
   a.answers = {"4"};
   HeightsWalk w;
-  ASSERT_EQ(walk_heights(c.c_str(), HEIGHTS_PROBE_FILE, scripted_ask, &a, stderr, &w), HEIGHTS_OK);
+  std::string msg;
+  ASSERT_EQ(walk_capturing(c, HEIGHTS_PROBE_FILE, &a, &w, &msg), HEIGHTS_OK);
+  EXPECT_EQ(msg, "");
   std::vector<std::string> times;
   std::string mp = file_text(c + "/0_00/1.mp");
   for (size_t pos = 0; pos < mp.size();) {
@@ -263,14 +277,10 @@ TEST(Walk, MpFileThatCannotBeCreatedEndsTheWalk) {
     ScriptedAsker a;
     a.answers = {"2", "0", "0"};
     HeightsWalk w;
-    char* msg = nullptr;
-    size_t msg_len = 0;
-    FILE* messages = open_memstream(&msg, &msg_len);
-    EXPECT_EQ(walk_heights(c.c_str(), chain, scripted_ask, &a, messages, &w), HEIGHTS_MP_FAILED);
-    fclose(messages);
-    EXPECT_EQ(std::string(msg),
+    std::string msg;
+    EXPECT_EQ(walk_capturing(c, chain, &a, &w, &msg), HEIGHTS_MP_FAILED);
+    EXPECT_EQ(msg,
               "Datei " + c + "/0_00/2.mp kann nicht angelegt werden: Is a directory\n");
-    free(msg);
     bool exists = false;
     file_text(c + "/0_00/1.mp", &exists);
     EXPECT_TRUE(exists) << "point 1 was written before the failure";
@@ -287,14 +297,12 @@ TEST(Walk, MpPathTakenByADirectoryEndsTheWalkBeforeAsking) {
   struct Case {
     HeightsChain chain;
     const char* input;
-    size_t asks;        // prompts shown before the walk ends
-    const char* mp1;    // the ".mp" of point 1, written before the failure
+    const char* mp1;  // the ".mp" of point 1, written before the failure
   } cases[] = {
       // Point 1 asked for its one-field line 26; point 2 would be asked the same way.
-      {HEIGHTS_SPLIT_FILES, ".vel", 1,
-       "1.000000\t0.000000\t6.000000\t1.000000\t1.000000\t1.000000\n"},
+      {HEIGHTS_SPLIT_FILES, ".vel", "1.000000\t0.000000\t6.000000\t1.000000\t1.000000\t1.000000\n"},
       // Every point asked; the line is vx vy vz and three correlations, the time counted.
-      {HEIGHTS_PROBE_FILE, "_Probe_1_(A820).vel", 1,
+      {HEIGHTS_PROBE_FILE, "_Probe_1_(A820).vel",
        "0.020000\t0.000000\t6.000000\t1.000000\t0.000000\t0.000000\n"},
   };
   for (const Case& k : cases) {
@@ -307,16 +315,11 @@ TEST(Walk, MpPathTakenByADirectoryEndsTheWalkBeforeAsking) {
     ScriptedAsker a;
     a.answers = {"6", "1"};
     HeightsWalk w;
-    char* msg = nullptr;
-    size_t msg_len = 0;
-    FILE* messages = open_memstream(&msg, &msg_len);
-    EXPECT_EQ(walk_heights(c.c_str(), k.chain, scripted_ask, &a, messages, &w), HEIGHTS_MP_FAILED)
+    std::string msg;
+    EXPECT_EQ(walk_capturing(c, k.chain, &a, &w, &msg), HEIGHTS_MP_FAILED) << k.input;
+    EXPECT_EQ(msg, "Datei " + c + "/0_00/2.mp kann nicht angelegt werden: Is a directory\n")
         << k.input;
-    fclose(messages);
-    EXPECT_EQ(std::string(msg), "Datei " + c + "/0_00/2.mp kann nicht angelegt werden: Is a directory\n")
-        << k.input;
-    free(msg);
-    EXPECT_EQ(a.asked.size(), k.asks) << k.input;
+    EXPECT_EQ(a.asked.size(), 1u) << k.input;  // point 1 only
     EXPECT_EQ(file_text(c + "/0_00/1.mp"), k.mp1) << k.input;
     EXPECT_EQ(dir_entries(c + "/0_00/2.mp"), std::vector<std::string>{"keep"}) << k.input;
     EXPECT_TRUE(files_below(c, true).empty()) << k.input;
@@ -331,15 +334,10 @@ TEST(Walk, UnansweredPromptEndsTheWalkAndKeepsFiles) {
   ScriptedAsker a = asker_for(cc);
   a.refuse_at = 1;  // the prompt of 3_17 point 1 is closed
   HeightsWalk w;
-  char* msg = nullptr;
-  size_t msg_len = 0;
-  FILE* messages = open_memstream(&msg, &msg_len);
-  EXPECT_EQ(walk_heights(c.c_str(), HEIGHTS_SPLIT_FILES, scripted_ask, &a, messages, &w),
-            HEIGHTS_ABORTED);
-  fclose(messages);
-  EXPECT_EQ(std::string(msg), "Keine Hoehe fuer Messpunkt 3_17  1.Pkt. angegeben, Abbruch; " + c +
+  std::string msg;
+  EXPECT_EQ(walk_capturing(c, HEIGHTS_SPLIT_FILES, &a, &w, &msg), HEIGHTS_ABORTED);
+  EXPECT_EQ(msg, "Keine Hoehe fuer Messpunkt 3_17  1.Pkt. angegeben, Abbruch; " + c +
                                   "/3_17/1.mp bleibt unveraendert\n");
-  free(msg);
   EXPECT_EQ(a.asked.size(), 2u);
   for (size_t i = 0; i < 3; i++)  // the three files of lamella 0_00 are complete
     EXPECT_EQ(file_text(c + "/" + cc.mp[i].relative), cc.mp[i].content) << cc.mp[i].relative;
@@ -372,14 +370,9 @@ TEST(Walk, BadInputIsPassedOverOrReported) {
   put_file(c, "2_00/1.vel", "0.5\t0\t0\t1\t1\t1\n");
   ScriptedAsker a;
   HeightsWalk w;
-  char* msg = nullptr;
-  size_t msg_len = 0;
-  FILE* messages = open_memstream(&msg, &msg_len);
-  EXPECT_EQ(walk_heights(c.c_str(), HEIGHTS_SPLIT_FILES, scripted_ask, &a, messages, &w),
-            HEIGHTS_OK);
-  fclose(messages);
-  EXPECT_EQ(std::string(msg), "Datei " + c + "/0_00/4.vel ist keine Datei und wird uebergangen\n");
-  free(msg);
+  std::string msg;
+  EXPECT_EQ(walk_capturing(c, HEIGHTS_SPLIT_FILES, &a, &w, &msg), HEIGHTS_OK);
+  EXPECT_EQ(msg, "Datei " + c + "/0_00/4.vel ist keine Datei und wird uebergangen\n");
   EXPECT_EQ(file_text(c + "/0_00/1.mp"), "");
   EXPECT_EQ(file_text(c + "/0_00/2.mp"), "");
   EXPECT_EQ(file_text(c + "/0_00/3.mp"), "0.200000\t0.000000\t5.000000\t7.000000\t8.000000\t9.000000\n");
