@@ -3,7 +3,6 @@
 // the button), or closed through the window manager.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -15,6 +14,7 @@
 #include "hoehe_interface.hpp"
 #include "messpunkt.hpp"
 #include "support.hpp"
+#include "window_test_support.hpp"
 
 namespace {
 
@@ -49,14 +49,6 @@ GtkWidget* visible_prompt() {
   }
   g_list_free(all);
   return found;
-}
-
-void close_through_window_manager(GtkWidget* window) {
-  GdkEvent* ev = gdk_event_new(GDK_DELETE);
-  ev->any.window = GDK_WINDOW(g_object_ref(window->window));
-  ev->any.send_event = TRUE;
-  gtk_main_do_event(ev);
-  gdk_event_free(ev);
 }
 
 gboolean answer_tick(gpointer data) {
@@ -241,9 +233,4 @@ TEST(WindowHoehe, ClosingThePromptEndsTheWalkKeepingWrittenFiles) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!gtk_init_check(&argc, &argv)) return 77;
-  setlocale(LC_ALL, "C");
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return run_window_tests(argc, argv); }

@@ -2,7 +2,6 @@
 // saving without edits, an empty campaign, and closing through the window manager.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -11,6 +10,7 @@
 #include "nivello_callbacks.hpp"
 #include "nivello_interface.hpp"
 #include "support.hpp"
+#include "window_test_support.hpp"
 
 namespace {
 
@@ -37,14 +37,6 @@ std::map<std::string, std::string> tree_texts(const std::string& c) {
   for (const auto& e : fs::recursive_directory_iterator(c))
     if (e.is_regular_file()) out[fs::relative(e.path(), c)] = file_text(e.path());
   return out;
-}
-
-void close_through_window_manager(GtkWidget* window) {
-  GdkEvent* ev = gdk_event_new(GDK_DELETE);
-  ev->any.window = GDK_WINDOW(g_object_ref(window->window));
-  ev->any.send_event = TRUE;
-  gtk_main_do_event(ev);
-  gdk_event_free(ev);
 }
 
 bool g_timed_out = false;
@@ -256,9 +248,4 @@ TEST(WindowNivello, CampaignWithoutPointFiles) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!gtk_init_check(&argc, &argv)) return 77;
-  setlocale(LC_ALL, "C");
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return run_window_tests(argc, argv); }
