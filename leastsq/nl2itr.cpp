@@ -408,7 +408,11 @@ void ASSESS(const double* d, int* iv, int p, double* step, double* stlstg, doubl
 convtest:
   // Convergence tests.
   {
-    if (std::fabs(v[V_F]) < v[V_AFCTOL]) iv[IV_IRC] = 10;
+    // Absolute function convergence is final: with f = 0 nothing smaller can follow.
+    if (std::fabs(v[V_F]) < v[V_AFCTOL]) {
+      iv[IV_IRC] = 10;
+      return;
+    }
     if (0.5 * v[V_FDIF] > v[V_PREDUC]) return;
     double emax = v[V_RFCTOL] * std::fabs(v[V_F0]);
     if (std::fabs(v[V_F0]) <= tiny / v[V_RFCTOL]) emax = 0.0;
