@@ -262,6 +262,10 @@ struct FinalState {
   const double* stp;     // relative steps used
   const double* d;       // final scale vector
   int neta;              // reliable digits from the step selection (-1 when not run)
+  int mxiter, mxfcal;    // IV(18), IV(17)
+  int covreq;            // IV(15)
+  int dtype;             // IV(16)
+  double rfctol, xctol, lmax0, afctol;   // V(32), V(33), V(35), V(31)
 };
 using FinalObserver = void (*)(const FinalState&);
 void set_final_observer(FinalObserver obs);

@@ -212,6 +212,14 @@ void NLFIN(Fit& f) {
     st.stp = f.stp;
     st.d = v + iv[IV_DSTART] - 1;
     st.neta = g_stpcnt_neta;
+    st.mxiter = iv[IV_MXITER];
+    st.mxfcal = iv[IV_MXFCAL];
+    st.covreq = iv[IV_COVREQ];
+    st.dtype = iv[IV_DTYPE];
+    st.rfctol = v[V_RFCTOL];
+    st.xctol = v[V_XCTOL];
+    st.lmax0 = v[V_LMAX0];
+    st.afctol = v[V_AFCTOL];
     g_observer(st);
   }
 }
@@ -335,7 +343,9 @@ void NLCNTN(const double* y, double* wt, const double* xm, int n, int m, int ixm
   int sb = STKGET(npar, 4);
   if (g_errchk.code == 0) {
     double* stpw = dstak_double(sb);
-    for (int k = 0; k < npar; ++k) stpw[k] = stp[k];
+    // With STP(1) <= 0 the selection below fills every entry; the caller's later entries are
+    // not read then.
+    for (int k = 0; k < npar; ++k) stpw[k] = (stp[0] > 0.0) ? stp[k] : 0.0;
     if (stp[0] <= 0.0) {
       STPCNT(xm, n, m, ixm, nlsmdl, par, npar, wt, ifixed, scale, stpw, g_rpt.flags[0],
              &g_rpt.printed);

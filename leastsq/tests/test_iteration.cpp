@@ -33,9 +33,14 @@ struct Fit {
   std::string report;
 };
 
+struct Controls {
+  double stopss = 0.0, stopp = -1.0, delta = 0.0;
+  std::vector<double> scale = {0.0, 0.0, 0.0, 0.0};
+};
+
 Fit fit(const std::vector<double>& x, const std::vector<double>& y, std::vector<double> wt,
         std::vector<double> start, Model model, int mit = 0, int ivaprx = 1,
-        std::vector<int> ifixed = {-1}) {
+        std::vector<int> ifixed = {-1}, Controls ctl = Controls()) {
   leastsq::set_final_observer(capture);
   g_cap = Captured{};
   int n = (int)y.size();
@@ -45,11 +50,12 @@ Fit fit(const std::vector<double>& x, const std::vector<double>& y, std::vector<
     ++r.calls;
     model(b, xm, nn, pv);
   };
-  double stp[1] = {0.0}, scale[1] = {0.0};
+  std::vector<double> stp(start.size(), 0.0);
+  ctl.scale.resize(start.size() > ctl.scale.size() ? start.size() : ctl.scale.size(), 0.0);
   std::ostringstream os;
   leastsq::NLSWC(y.data(), wt.data(), x.data(), n, 1, n, f, r.par.data(), (int)start.size(),
-                 r.res.data(), 5000, ifixed.data(), stp, mit, 0.0, -1.0, scale, 0.0, ivaprx, 0,
-                 os);
+                 r.res.data(), 5000, ifixed.data(), stp.data(), mit, ctl.stopss, ctl.stopp,
+                 ctl.scale.data(), ctl.delta, ivaprx, 0, os);
   r.errchk = leastsq::errchk_code();
   r.report = os.str();
   leastsq::set_final_observer(nullptr);
@@ -132,6 +138,65 @@ TEST(Convergence, StopCodesOfSimpleFits) {
   Fit dflt = fit(X6, ye, std::vector<double>(6, 1.0), {5.0, 0.05}, expo, 0);
   EXPECT_EQ(dflt.errchk, 0);
   EXPECT_LE(g_cap.st.niter, 21);
+}
+
+TEST(Controls, ArgumentsOverrideTheDefaultsOnlyInTheirRanges) {
+  const double eps = std::ldexp(1.0, -52);
+  const double xctol_default = std::sqrt(0.999 * eps);
+  struct Case {
+    const char* why;
+    int mit;
+    Controls ctl;
+    int mxiter, mxfcal;
+    double rfctol, xctol, lmax0;
+    int dtype;
+  };
+  auto C = [](double stopss, double stopp, double delta, double scale1) {
+    Controls c;
+    c.stopss = stopss;
+    c.stopp = stopp;
+    c.delta = delta;
+    c.scale = {scale1, 5.0};
+    return c;
+  };
+  const Case cases[] = {
+      {"MIT = 0: 21 iterations, 42 evaluations", 0, C(0, -1, 0, 0), 21, 42, 1e-10,
+       xctol_default, 100.0, 1},
+      {"MIT = 7", 7, C(0, -1, 0, 0), 7, 14, 1e-10, xctol_default, 100.0, 1},
+      {"STOPSS = 0.5 is above 0.1: ignored", 0, C(0.5, -1, 0, 0), 21, 42, 1e-10, xctol_default,
+       100.0, 1},
+      {"STOPSS = 1e-20 is below eps: ignored", 0, C(1e-20, -1, 0, 0), 21, 42, 1e-10,
+       xctol_default, 100.0, 1},
+      {"STOPSS = 0.1 (single-precision 0.1 widened) is used", 0, C(0.1, -1, 0, 0), 21, 42, 0.1,
+       xctol_default, 100.0, 1},
+      {"STOPP = 2 ignored", 0, C(0, 2, 0, 0), 21, 42, 1e-10, xctol_default, 100.0, 1},
+      {"STOPP = 0 used", 0, C(0, 0, 0, 0), 21, 42, 1e-10, 0.0, 100.0, 1},
+      {"DELTA = 0.5", 0, C(0, -1, 0.5, 0), 21, 42, 1e-10, xctol_default, 0.5, 1},
+      {"SCALE(1) = 0 with SCALE(2) = 5: automatic scaling", 0, C(0, -1, 0, 0), 21, 42, 1e-10,
+       xctol_default, 100.0, 1},
+      {"SCALE(1) > 0: D is kept", 0, C(0, -1, 0, 2.0), 21, 42, 1e-10, xctol_default, 100.0, 0},
+  };
+  auto expo = [](const double* b, const double* x, int n, double* f) {
+    for (int i = 0; i < n; ++i) f[i] = b[0] * std::exp(-b[1] * x[i]);
+  };
+  std::vector<double> ye = {8.2, 6.6, 5.5, 4.4, 3.7, 3.0};
+  for (const Case& k : cases) {
+    fit(X6, ye, std::vector<double>(6, 1.0), {5.0, 0.05}, expo, k.mit, 1, {-1}, k.ctl);
+    EXPECT_EQ(g_cap.st.mxiter, k.mxiter) << k.why;
+    EXPECT_EQ(g_cap.st.mxfcal, k.mxfcal) << k.why;
+    EXPECT_EQ(g_cap.st.rfctol, k.rfctol) << k.why;
+    EXPECT_EQ(g_cap.st.xctol, k.xctol) << k.why;
+    EXPECT_EQ(g_cap.st.lmax0, k.lmax0) << k.why;
+    EXPECT_EQ(g_cap.st.dtype, k.dtype) << k.why;
+    EXPECT_EQ(g_cap.st.afctol, std::numeric_limits<double>::min()) << k.why;
+  }
+  // The covariance choice from IVAPRX, always the function-value (negative) form.
+  const int ivaprx[] = {1, 4, 0, -3, 9, 2, 5, 3, 6};
+  const int covreq[] = {-3, -3, -3, -3, -3, -2, -2, -1, -1};
+  for (int k = 0; k < 9; ++k) {
+    fit(X6, ye, std::vector<double>(6, 1.0), {5.0, 0.05}, expo, 0, ivaprx[k]);
+    EXPECT_EQ(g_cap.st.covreq, covreq[k]) << "IVAPRX " << ivaprx[k];
+  }
 }
 
 TEST(Convergence, UnusableModelValuesNeverStopTheProgram) {
