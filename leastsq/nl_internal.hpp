@@ -252,7 +252,7 @@ struct FinalState {
   int nfcov;         // evaluations spent on the covariance
   int covmat;        // IV(26)
   int covtype;       // 1, 2, 3 (from IVAPRX)
-  int npare, nnzw, ndf;
+  int n, npare, nnzw, ndf;
   double rss, rsd, yss, cond;
   int exact;
   const double* vcv;     // packed covariance (npare(npare+1)/2), null when not computed

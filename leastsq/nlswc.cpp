@@ -203,6 +203,7 @@ void NLFIN(Fit& f) {
     st.nfcov = iv[IV_NFCOV];
     st.covmat = iv[IV_COVMAT];
     st.covtype = f.covtype;
+    st.n = n;
     st.npare = p;
     st.nnzw = f.nnzw;
     st.vcv = vcv;

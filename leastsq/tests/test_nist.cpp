@@ -102,4 +102,32 @@ TEST(CertifiedProblems, DigitsFromBothStarts) {
   EXPECT_GE(solved2, 26);
 }
 
+// MGH09 from start 1 walks a long curved valley: it reaches the certified minimum only after
+// about 150 iterations, so with MIT = 100 the evaluation limit 2 MIT = 200 ends it first.
+TEST(CertifiedProblems, EvaluationLimitStopsWithTheBestPointKept) {
+  leastsq::FinalState st{};
+  static leastsq::FinalState* out = nullptr;
+  out = &st;
+  leastsq::set_final_observer([](const leastsq::FinalState& s) { *out = s; });
+  int count = 0;
+  const nist::Entry* e = nist::entries(&count);
+  nist::Problem pb;
+  ASSERT_TRUE(nist::load(NIST_DATA_DIR, "MGH09", pb));
+  nist::Model model = nullptr;
+  for (int k = 0; k < count; ++k)
+    if (std::string(e[k].name) == "MGH09") model = e[k].model;
+  Outcome o = run(pb, pb.start1, model);
+  leastsq::set_final_observer(nullptr);
+  EXPECT_EQ(st.stop, 9);
+  EXPECT_EQ(st.nfcall, 200);
+  EXPECT_EQ(o.errchk, 6);
+  EXPECT_EQ(leastsq::g_errchk.flags[5], 1);
+  EXPECT_EQ(st.covmat, 0);
+  std::vector<double> f0(pb.n);
+  model(pb.start1.data(), pb.x.data(), pb.n, f0.data());
+  double rss0 = 0.0;
+  for (int i = 0; i < pb.n; ++i) rss0 += (pb.y[i] - f0[i]) * (pb.y[i] - f0[i]);
+  EXPECT_LT(st.rss, 0.01 * rss0);
+}
+
 }  // namespace
