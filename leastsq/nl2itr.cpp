@@ -426,7 +426,7 @@ convtest:
       if (k > 0) iv[IV_IRC] = k + 6;
     }
     int irc = iv[IV_IRC];
-    if (irc > 5 && irc != 12) return;
+    if (irc != 2 && irc != 3 && irc != 4 && irc != 12) return;
     // Singular convergence test with a step of length LMAX0.
     double lmax = v[V_LMAX0];
     if (v[V_DSTNRM] > lmax) {
@@ -617,7 +617,7 @@ void act(Ctx& c) {
   int irc = c.iv[IV_IRC];
   if (irc >= 1 && irc <= 4) {
     bool switched = false;
-    if (c.iv[IV_SWITCH] == 0) {
+    {
       double* u = c.V(c.L.w1);
       double* step = c.V(c.L.step);
       SLVMUL(c.p, u, c.V(c.L.s), step);
@@ -647,6 +647,9 @@ void act(Ctx& c) {
     accept(c);
     return;
   }
+  // Radius changes are applied to ||D s|| of the step just tried, which is the radius itself
+  // whenever the step was constrained (it lies in the acceptance band); for a shorter,
+  // unconstrained step this makes the recomputed step really shorter.
   if (irc == 5) {
     c.v[V_RADIUS] = c.v[V_RADFAC] * c.v[V_DSTNRM];
     compute_step(c);

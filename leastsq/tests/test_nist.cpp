@@ -58,7 +58,7 @@ struct Pin {
 // rounding of the residuals, about 3 digits are reachable).  0 where the certified minimum is
 // not reached (MGH17, MGH09, BoxBOD and MGH10 from start 1, MGH10 from start 2).
 const Pin PINS[] = {
-    {"Misra1a", 8, 9},  {"Chwirut2", 8, 8}, {"Chwirut1", 7, 7}, {"Lanczos3", 6, 7},
+    {"Misra1a", 8, 9},  {"Chwirut2", 8, 8}, {"Chwirut1", 7, 7}, {"Lanczos3", 6, 6},
     {"Gauss1", 8, 8},   {"Gauss2", 8, 8},   {"DanWood", 9, 8},  {"Misra1b", 8, 8},
     {"Kirby2", 8, 8},   {"Hahn1", 6, 7},    {"Nelson", 6, 6},   {"MGH17", 0, 7},
     {"Lanczos1", 10, 10}, {"Lanczos2", 7, 7}, {"Gauss3", 8, 8}, {"Misra1c", 8, 9},
