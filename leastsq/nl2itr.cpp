@@ -93,19 +93,19 @@ int PARCHK(int* iv, int n, int p, const double* v) {
   struct Range { int slot; double lo, hi; };
   const Range ranges[] = {
       {V_EPSLON, 1e-10, 1.0 - 1e-10}, {V_PHMNFC, -1.0 + 1e-10, 0.0},
-      {V_PHMXFC, 0.0, 1e30},          {V_DECFAC, 1e-10, 1.0 - 1e-10},
-      {V_INCFAC, 1.0, 1e30},          {V_RDFCMN, 1e-10, 1.0},
-      {V_RDFCMX, 1.0, 1e30},          {V_TUNER1, 1e-10, 1.0 - 1e-10},
+      {V_PHMXFC, 0.0, HUGE_VAL},          {V_DECFAC, 1e-10, 1.0 - 1e-10},
+      {V_INCFAC, 1.0, HUGE_VAL},          {V_RDFCMN, 1e-10, 1.0},
+      {V_RDFCMX, 1.0, HUGE_VAL},          {V_TUNER1, 1e-10, 1.0 - 1e-10},
       {V_TUNER2, 1e-10, 1.0 - 1e-10}, {V_TUNER3, 1e-10, 1.0 - 1e-10},
       {V_TUNER4, 0.0, 1.0},           {V_TUNER5, 0.0, 1.0},
       {V_AFCTOL, 0.0, 1.0},           {V_RFCTOL, eps, 1.0},
       {V_XCTOL, 0.0, 1.0},            {V_XFTOL, 0.0, 1.0},
-      {V_LMAX0, 0.0, 1e300},          {V_DLTFDJ, 0.0, 1.0},
-      {V_D0INIT, 0.0, 1e300},         {V_DINIT, -10.0, 1e300},
-      {V_JTINIT, 0.0, 1e300},         {V_DLTFDC, 0.0, 1.0},
-      {V_DFAC, 0.0, 1.0},             {V_RLIMIT, 1e-10, 1e300},
+      {V_LMAX0, 0.0, HUGE_VAL},          {V_DLTFDJ, 0.0, 1.0},
+      {V_D0INIT, 0.0, HUGE_VAL},         {V_DINIT, -10.0, HUGE_VAL},
+      {V_JTINIT, 0.0, HUGE_VAL},         {V_DLTFDC, 0.0, 1.0},
+      {V_DFAC, 0.0, 1.0},             {V_RLIMIT, 1e-10, HUGE_VAL},
       {V_COSMIN, 0.0, 1.0},           {V_DELTA0, 0.0, 1.0},
-      {V_FUZZ, 1e-10, 1e30},
+      {V_FUZZ, 1e-10, HUGE_VAL},
   };
   for (const Range& r : ranges) {
     double x = v[r.slot];

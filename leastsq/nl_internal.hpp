@@ -161,7 +161,10 @@ int ICNTI(const int* iv, int ni, int value);
 void SETIV(int* iv, int n, int value);
 double* dstak_double(int index);   // double word `index` (1-based) of DSTAK
 int* dstak_int(int index);         // integer word `index` (1-based) of DSTAK
-int dstak_length();                // LDSTAK of the current initialisation
+int dstak_length();                // double words of storage behind the current stack
+// Bounds the storage that the next STKSET takes (double words; <= 0: no bound).  The bound
+// applies to that one initialisation.
+void dstak_bound_storage(int ndouble);
 
 // ---- argument checks and outcome codes ------------------------------------------------------
 void NLER(const char nmsub[6], int weight, const double* wt, int lwt, int n, int m, int ixm,

@@ -285,7 +285,8 @@ void NLCNT(Fit& f, const int* ifixed) {
   if (g_errchk.code != 0) return;
   int ivb = STKGET(nl_liv(p), 2);
   if (g_errchk.code != 0) { STKCLR(nall0); return; }
-  int jb = STKGET(n * npar, 4);
+  long jlen = (long)n * npar;
+  int jb = STKGET(jlen > INT_MAX ? -1 : (int)jlen, 4);
   if (g_errchk.code != 0) { STKCLR(nall0); return; }
   int xb = STKGET(p, 4);
   if (g_errchk.code != 0) { STKCLR(nall0); return; }
@@ -335,6 +336,9 @@ void NLCNTN(const double* y, double* wt, const double* xm, int n, int m, int ixm
        var.lstp, scale, var.lscale, 0, var.save, &nnzw);
   if (g_errchk.code != 0) return;
 
+  // Every allocation of the fit fits in the least length (plus the bookkeeping slack of its
+  // formula), so no more storage than that is taken, whatever LDSTAK says.
+  dstak_bound_storage(ldsmin + 16);
   STKSET(ldstak, 4);
   g_rpt.page = 0;
   g_rpt.wide = 1;

@@ -121,7 +121,7 @@ TEST(Workspace, LeastLengthsAndCounts) {
 
 // The least length of a fit with 10 free parameters and 200 observations with automatic
 // steps is (420 + 53)/2 + 3029 = 3265: one word less is refused, exactly that is enough, and
-// the fit leaves no allocation outstanding.
+// the fit leaves no allocation outstanding; an absurdly large LDSTAK takes no more memory.
 TEST(Workspace, FitWithTheLeastLengthRunsAndReleasesEverything) {
   const int n = 200, p = 10;
   std::vector<double> x(n), y(n), w(n, 1.0), res(n);
@@ -141,7 +141,7 @@ TEST(Workspace, FitWithTheLeastLengthRunsAndReleasesEverything) {
   };
   int ifixed[1] = {-1};
   double stp[1] = {0.0}, scale[1] = {0.0};
-  for (int ld : {3264, 3265}) {
+  for (int ld : {3264, 3265, 2147483647}) {
     std::vector<double> par(p, 1.0);
     std::ostringstream os;
     NLSWC(y.data(), w.data(), x.data(), n, 1, n, f, par.data(), p, res.data(), ld, ifixed, stp,
@@ -155,6 +155,7 @@ TEST(Workspace, FitWithTheLeastLengthRunsAndReleasesEverything) {
       EXPECT_EQ(os.str().find("DSTAK IS TOO SHORT"), std::string::npos);
       EXPECT_EQ(STKST(1), 0);
       EXPECT_LE(STKST(3), STKST(4));
+      EXPECT_LE(dstak_length(), 3265 + 16) << "storage beyond the least length is not taken";
     }
   }
 }
