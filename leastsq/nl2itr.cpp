@@ -139,9 +139,8 @@ void DUPDAT(double* d, const int* iv, const double* j, int nn, int n, int p, con
 //   u = t w + y - size S s,  t = 1/2 (size s^T S s - s^T y),
 //   S <- size S + u w^T + w u^T.
 // u and w are scratch (p entries); *wscale receives the factor used.
-void SLUPDT(double* s, double cosmin, int p, double size, double* step, double* u, double* w,
+void SLUPDT(double* s, double cosmin, int p, const double* step, double* u, double* w,
             const double* wchmtd, double* wscale, const double* y) {
-  (void)size;
   SLVMUL(p, u, s, step);
   double sdot = DOTPRD(p, step, u);   // s^T S s
   double sty = DOTPRD(p, step, y);
@@ -766,8 +765,8 @@ void NL2ITR(double* d, int* iv, double* j, int nn, int n, int p, double* r, doub
         z[k] = g[k] - g0[k];
       }
       double wscale = 0.0;
-      SLUPDT(c.V(c.L.s), v[V_COSMIN], p, 1.0, c.V(c.L.step), c.V(c.L.w1), c.V(c.L.w2), z,
-             &wscale, y);
+      SLUPDT(c.V(c.L.s), v[V_COSMIN], p, c.V(c.L.step), c.V(c.L.w1), c.V(c.L.w2), z, &wscale,
+             y);
       v[V_RADIUS] = v[V_RADFAC] * v[V_DSTNRM];
       iteration(c);
       return;

@@ -208,7 +208,7 @@ void LMSTEP(const double* d, const double* g, const int* iv, const double* r, in
             double* w3, double* w4);
 void GQTSTP(const double* d, const double* g, double* h, int p, double* l, double* step,
             double* v, double* const w[5]);
-void SLUPDT(double* s, double cosmin, int p, double size, double* step, double* u, double* w,
+void SLUPDT(double* s, double cosmin, int p, const double* step, double* u, double* w,
             const double* wchmtd, double* wscale, const double* y);
 void DUPDAT(double* d, const int* iv, const double* j, int nn, int n, int p, const double* s,
             double* v, const VLayout& lay);
@@ -221,7 +221,7 @@ int PARCHK(int* iv, int n, int p, const double* v);
 // Returns 1 when every entry is finite, 0 otherwise.
 int NLDRVN(const ModelFunction& mdl, int done, const int* ifixd, double* par, int npar,
            const double* xm, int n, int m, int ixm, const double* pv, double* d, int weight,
-           double* wt, const double* stp, const double* scl, int npare, double* pvt);
+           double* wt, const double* stp, const double* scl, int npare);
 void STPCNT(const double* xm, int n, int m, int ixm, const ModelFunction& mdl, double* par,
             int npar, double* wt, const int* ifixed, const double* scale, double* stp,
             int nprt1, int* printed);

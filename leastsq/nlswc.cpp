@@ -235,7 +235,9 @@ void NLMN(Fit& f) {
   double* d = v + iv[IV_DSTART] - 1;
   int jbad = 0;
   for (;;) {
-    // 2.1 - 2.2: model and weighted residuals at the current PAR.
+    // 2.1 - 2.2: model and weighted residuals at the current PAR.  (The summary of initial
+    // conditions and the iteration reports, printed here under print flags 1 and 2, are not
+    // written by this library yet.)
     evaluate(f);
     residuals(f);
     int last_eval = iv[IV_NFCALL];
@@ -258,7 +260,7 @@ void NLMN(Fit& f) {
       }
       // 8. Derivative matrix at PAR.
       int ok = NLDRVN(*f.mdl, done ? 1 : 0, f.ifixd, f.par, f.npar, f.xm, f.n, f.m, f.ixm,
-                      f.pv, f.j, 1, f.wt, f.stp, d, p, nullptr);
+                      f.pv, f.j, 1, f.wt, f.stp, d, p);
       jbad = ok ? 0 : 1;
       if (done) break;
     }
