@@ -4,6 +4,7 @@
 // pinned per problem: a change that loses digits fails here.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <sstream>
@@ -100,6 +101,41 @@ TEST(CertifiedProblems, DigitsFromBothStarts) {
               solved1, count, solved2, count, ev1, ev2);
   EXPECT_GE(solved1, 23);
   EXPECT_GE(solved2, 26);
+}
+
+// The certified standard deviations of the estimates are sqrt(diag(sigma^2 (J^T J)^-1)) at the
+// certified solution: the covariance of the fit (IVAPRX = 1, forward-difference J) must
+// reproduce them wherever the estimates were reached.
+TEST(CertifiedProblems, StandardDeviationsOfTheEstimates) {
+  static std::vector<double> sd;
+  leastsq::set_final_observer([](const leastsq::FinalState& s) {
+    sd.clear();
+    if (s.vcv != nullptr)
+      for (int k = 1; k <= s.npare; ++k) sd.push_back(std::sqrt(s.vcv[k * (k + 1) / 2 - 1]));
+  });
+  int count = 0;
+  const nist::Entry* e = nist::entries(&count);
+  std::printf("\n%-9s | %s\n", "problem", "digits of the standard deviations (start 2)");
+  for (int k = 0; k < count; ++k) {
+    nist::Problem pb;
+    ASSERT_TRUE(nist::load(NIST_DATA_DIR, e[k].name, pb));
+    sd.clear();
+    Outcome o = run(pb, pb.start2, e[k].model);
+    if (o.digits_par < 4.0 || o.errchk != 0) {
+      std::printf("%-9s |     - (ERRCHK %d)\n", e[k].name, o.errchk);
+      continue;
+    }
+    ASSERT_EQ((int)sd.size(), pb.npar) << e[k].name;
+    double least = 11.0;
+    for (int j = 0; j < pb.npar; ++j) {
+      double d = nist::lre(sd[j], pb.cert_sd[j]);
+      if (d < least) least = d;
+    }
+    std::printf("%-9s | %5.2f\n", e[k].name, least);
+    // Lanczos1's residuals are at rounding level, so its sigma carries about 3 digits.
+    EXPECT_GE(least, std::string(e[k].name) == "Lanczos1" ? 3.0 : 4.5) << e[k].name;
+  }
+  leastsq::set_final_observer(nullptr);
 }
 
 // MGH09 from start 1 walks a long curved valley: it reaches the certified minimum only after
