@@ -58,4 +58,26 @@ TEST(Settings, DefaultsKeyFileAndEnvironmentInOrder) {
   for (const char* v : kVars) unsetenv(v);
 }
 
+TEST(Settings, KeyFileUnderDotConfigWithoutXdgAndEmptyValuesCountAsUnset) {
+  Env env;
+  // Without XDG_CONFIG_HOME the key file is ~/.config/campaign/settings.ini, where ~ is the home
+  // GLib uses (a folder of this test, see above).
+  std::string home = g_get_home_dir();
+  ASSERT_EQ(home.rfind("/tmp/settings", 0), 0u) << home;
+  setenv("XDG_CONFIG_HOME", "", 1);
+  ASSERT_EQ(g_mkdir_with_parents((home + "/.config/campaign").c_str(), 0700), 0);
+  FILE* f = fopen((home + "/.config/campaign/settings.ini").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("[paths]\nmeasurement_root=/dot/config/mess/\nevaluation_root=\ntool_dir=/dot/tools\n", f);
+  fclose(f);
+  setenv("CAMPAIGN_TOOL_DIR", "", 1);  // set but empty: the key file still decides
+
+  CampaignSettings s = load_campaign_settings(nullptr);
+  EXPECT_EQ(s.measurement_root, "/dot/config/mess/");
+  EXPECT_EQ(s.evaluation_root, home + "/Projekte/");  // empty key: the default
+  EXPECT_EQ(s.tool_dir, "/dot/tools");
+  EXPECT_EQ(s.analysis_dir, program_directory(nullptr));
+  for (const char* v : kVars) unsetenv(v);
+}
+
 }  // namespace
