@@ -41,6 +41,9 @@ TEST(Settings, DefaultsKeyFileAndEnvironmentInOrder) {
   EXPECT_EQ(d.temp_dir, home + "/temp");
   EXPECT_EQ(d.tool_dir, program_directory(nullptr));
   EXPECT_EQ(d.analysis_dir, d.tool_dir);
+  // The default finds the siblings of the running program: this test program lies there too.
+  EXPECT_TRUE(g_file_test((d.tool_dir + "/test_settings").c_str(), G_FILE_TEST_IS_EXECUTABLE))
+      << d.tool_dir;
 
   env.write_ini("[paths]\nmeasurement_root=/data/mess/\ntool_dir=/opt/kit/bin\ntemp_dir=/var/tmp/x\n");
   CampaignSettings k = load_campaign_settings(nullptr);
