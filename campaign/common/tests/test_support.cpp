@@ -24,14 +24,31 @@ void touch(const std::string& path) {
   fclose(f);
 }
 
+// A window holding a box with one entry, as a window constructor registers them: the window on
+// itself under `window_name`, the entry under `entry_name` (the box is not registered).
+struct EntryWindow {
+  GtkWidget* window;
+  GtkWidget* box;
+  GtkWidget* entry;
+};
+
+EntryWindow entry_window(const char* window_name, const char* entry_name) {
+  EntryWindow e;
+  e.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  e.box = gtk_vbox_new(FALSE, 0);
+  e.entry = gtk_entry_new();
+  gtk_container_add(GTK_CONTAINER(e.window), e.box);
+  gtk_box_pack_start(GTK_BOX(e.box), e.entry, FALSE, FALSE, 0);
+  GLADE_HOOKUP_OBJECT_NO_REF(e.window, e.window, window_name);
+  GLADE_HOOKUP_OBJECT(e.window, e.entry, entry_name);
+  return e;
+}
+
 TEST(Support, LookupFindsOnlyWidgetsOfItsOwnWindow) {
-  GtkWidget* w1 = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  GtkWidget* box1 = gtk_vbox_new(FALSE, 0);
-  GtkWidget* entry1 = gtk_entry_new();
-  gtk_container_add(GTK_CONTAINER(w1), box1);
-  gtk_box_pack_start(GTK_BOX(box1), entry1, FALSE, FALSE, 0);
-  GLADE_HOOKUP_OBJECT_NO_REF(w1, w1, "window_A");
-  GLADE_HOOKUP_OBJECT(w1, entry1, "entry_A");
+  EntryWindow a = entry_window("window_A", "entry_A");
+  GtkWidget* w1 = a.window;
+  GtkWidget* box1 = a.box;
+  GtkWidget* entry1 = a.entry;
 
   GtkWidget* w2 = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWidget* entry2 = gtk_entry_new();
@@ -168,14 +185,11 @@ TEST(Support, LookupFromAPopupMenuGoesThroughItsAttachWidget) {
 }
 
 TEST(Support, RegistryHoldsWidgetsUntilTheWindowIsDestroyed) {
-  GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  GtkWidget* box = gtk_vbox_new(FALSE, 0);
-  GtkWidget* entry = gtk_entry_new();
-  gtk_container_add(GTK_CONTAINER(w), box);
-  gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
-  GLADE_HOOKUP_OBJECT_NO_REF(w, w, "window_R");
+  EntryWindow r = entry_window("window_R", "entry_R");
+  GtkWidget* w = r.window;
+  GtkWidget* box = r.box;
+  GtkWidget* entry = r.entry;
   GLADE_HOOKUP_OBJECT(w, box, "box_R");
-  GLADE_HOOKUP_OBJECT(w, entry, "entry_R");
   gpointer entry_alive = entry;
   gpointer window_alive = w;
   g_object_add_weak_pointer(G_OBJECT(entry), &entry_alive);
