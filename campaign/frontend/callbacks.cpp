@@ -65,9 +65,8 @@ void show_error(GtkWidget* any, const std::string& text) {
 }
 
 // The despiking, heights and analysis programs all work on the campaign directory, which exists
-// only after the first base-data entry.
-// Returns the button as a widget once there is a campaign directory; before, tells the user and
-// returns NULL.
+// only after the first base-data entry. Returns the button as a widget once there is one; before,
+// tells the user and returns NULL.
 GtkWidget* campaign_ready(GtkButton* button) {
   GtkWidget* w = GTK_WIDGET(button);
   if (frontend_state.have_base_data) return w;
