@@ -164,8 +164,14 @@ int next_record(Rec& r, bool write) {
   return 0;
 }
 
-// Room for w columns at the current column; returns where to put them.
+// Room for w columns at the current column; returns where to put them. A field or literal of
+// no columns writes nothing, so it neither lengthens the record nor turns the columns an X
+// passed over into trailing blanks.
 int place(Rec& r, long w, char** dst) {
+  if (w <= 0) {
+    *dst = r.buf;
+    return 0;
+  }
   if (r.col + w > r.cap) return ERR_END_OF_RECORD;
   if (!r.internal && r.col > r.len) std::memset(r.buf + r.len, ' ', static_cast<std::size_t>(r.col - r.len));
   *dst = r.buf + r.col;

@@ -167,6 +167,8 @@ TEST(WriteRecords, LiteralsColumnsAndSlashes) {
       {"(A,/)", {va("last")}, "last\n\n", "trailing slash: one empty line after the text"},
       {"(I3,5X)", {vi(1)}, "  1\n", "X at the end adds no blanks"},
       {"(I3,5X,I2)", {vi(1), vi(2)}, "  1      2\n", "X then a field: blanks inside"},
+      {"(I2,5X,'')", {vi(1)}, " 1\n", "zero-length literal after X writes no column"},
+      {"(I2,5X,A,1X)", {vi(1), va("")}, " 1\n", "empty string under A after X writes no column"},
       {"(10X,'PARAMETER FILE     : ',A40)", {va("param.inp")},
        std::string(10, ' ') + "PARAMETER FILE     : " + std::string(31, ' ') + "param.inp\n",
        "echo heading"},
