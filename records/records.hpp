@@ -37,6 +37,7 @@ enum ErrorNumber {
   ERR_INFINITE_SCAN = 246,    // "infinite format scan for edit descriptor"
   ERR_FORMAT_SYNTAX = 221,    // "syntax error in format string"
   ERR_FORMAT_PARENS = 222,    // "unbalanced parentheses in format string"
+  ERR_UNIT_CLOSED = 101,      // "unit is not connected" (a unit that was never opened or closed)
 };
 
 // Text of an error number ("error on data conversion", ...); "" for an unknown number.
@@ -86,12 +87,17 @@ int open_read(Unit& u, const char* path, int number);
 int open_write(Unit& u, const char* path, int number);
 // A unit for standard output / for an existing C++ stream.
 Unit stdout_unit(int number);
+// A unit reading standard input (name "stdin").
+Unit stdin_unit(int number);
 Unit ostream_unit(std::ostream& os, int number);
 void close(Unit& u);
 // Rewind a unit open for reading (the model's flow file).
 void rewind(Unit& u);
 
 // ---- parsed formats ---------------------------------------------------------------------------
+// Longest record (columns) written to a file or read; a column beyond it is error 219.
+constexpr int MAX_RECORD = 65536;
+
 // Capacity of one parsed format (nodes) and nesting depth of groups.
 constexpr int MAX_NODES = 512;
 constexpr int MAX_DEPTH = 20;
@@ -111,6 +117,8 @@ struct Node {
   int lit_len;     // literal text: length (a doubled apostrophe already made single)
   int match;       // OPEN: index of its CLOSE; CLOSE: index of its OPEN
   int column;      // source column of the element (for messages)
+  int inert;       // OPEN: 1 when the group holds nothing that moves the scan on (no data
+                   // descriptor, literal, X or slash), so one pass has the effect of r passes
 };
 
 struct Format {
@@ -118,6 +126,7 @@ struct Format {
   Node nodes[MAX_NODES];
   int revert;          // node index where format reversion resumes
   int has_data;        // 1 when the format holds at least one data descriptor
+  int revert_data;     // 1 when the nodes from `revert` on hold a data descriptor
   int textlen;
   char text[2048];     // literal characters referenced by the nodes
 };
@@ -134,6 +143,8 @@ struct Status {
   int unit;              // unit number
   long record;           // record number within the file (1-based)
   char file[1024];       // file name, "" when none
+  int fmt_column;        // 221/222: 1-based column of the fault in the format text, else 0
+  char fmt[256];         // 221/222: the start of the format text (NUL-terminated), else ""
 };
 
 // ---- checked layer (never ends the process) ------------------------------------------------------
@@ -145,6 +156,12 @@ int read_internal_st(const char* buf, int len, const char* fmt, Items items, Sta
 int read_internal_st(const char* buf, int len, const Format& f, Items items, Status* st);
 // "(A500)": next record of the unit into buf[0..len-1], blank padded / cut; 217 at end of file.
 int read_line_st(Unit& u, char* buf, int len, Status* st);
+// The same with an item list of run-time length (items[0..nitems-1]).
+int write_st(Unit& u, const char* fmt, const Item* items, int nitems, Status* st);
+int write_internal_st(char* buf, int len, const char* fmt, const Item* items, int nitems,
+                      Status* st);
+int read_internal_st(const char* buf, int len, const char* fmt, const Item* items, int nitems,
+                     Status* st);
 
 // ---- fatal layer (error -> diagnostic on standard error, exit status 1) ---------------------------
 void write(Unit& u, const char* fmt, Items items);

@@ -1,0 +1,234 @@
+// Model state, channel table and the fatal input error routines of kavo.
+//
+// A fatal input error writes its message with the same format text to the screen and to
+// echo.out, then the notice "  **** Fatal Input Error, See file echo.out ****" to the screen,
+// and ends the run with EXIT_INPUT.  Every end of the run passes through `end_run`, so a test or
+// fuzz driver can take over the exit.
+#include "model/state.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace kavo {
+
+Ldevices ldevices;
+Kavo1 kavo1;
+Kavo2 kavo2;
+KavoDriver kavod;
+KavoEst kavoest;
+
+namespace {
+
+EndRunHandler g_end_run = nullptr;
+
+// Messages of `error`, by code 1..6: the count first, the limit second.
+const char* const kErrorMsg[] = {
+    "(/,/,2X,'Error: The number of reaches specified exceeds the maximum.',/,/,2X,'Decrease the number of reaches or increase the maximum.',/,2X,'To increase the allowable number of reaches, change MAXREACH',/,2X,'and recompile.',/,/,10X,'Number of Reaches Specified       : ',I5,/,10X,'Maximum number allowed (MAXREACH) : ',I5,/,/)",
+    "(/,/,2X,'Error: The total number of segments exceeds the maximum.',/,/,2X,'Decrease the number of segments or increase the maximum.  To',/,2X,'increase the allowable number of segments, change MAXSEG ','and recompile.',/,/,10X,'Number of Segments Specified    : ',I5,/,10X,'Maximum number allowed (MAXSEG) : ',I5,/,/)",
+    "(/,/,2X,'Error: The number of print locations specified exceeds the ','maximum.',/,/,2X,'Decrease the number of print locations or increase the maximum',/,2X,'To increase the allowable number of print locations, change',/,2X,'MAXPRINT and recompile.',/,/,10X,'Number of Print Locations Specified : ',I5,/,10X,'Maximum number allowed (MAXPRINT)   : ',I5,/,/)",
+    "(/,/,2X,'Error: The number of solutes specified exceeds the ','maximum.',/,/,2X,'Decrease the number of solutes or increase the maximum.',/,2X,'To increase the allowable number of solutes, change',/,2X,'MAXSOLUTE and recompile.',/,/,10X,'Number of Solutes Specified        : ',I5,/,10X,'Maximum number allowed (MAXSOLUTE) : ',I5,/,/)",
+    "(/,/,2X,'Error: The number of upstream boundary conditions specified',/,9X,'exceeds the maximum.',/,/,2X,'Decrease the number of boundary conditions or increase the',/,2X,'maximum.  To increase the allowable number of conditions,',/,2X,'change MAXBOUND and recompile.',/,/,10X,'Number of Conditions Specified  : ',I5,/,10X,'Maximum number allowed (MAXBOUND) : ',I5,/,/)",
+    "(/,/,2X,'Error: The number of flow locations specified exceeds the ','maximum.',/,/,2X,'Decrease the number of flow locations or increase the maximum.',/,2X,'To increase the allowable number of flow locations, change',/,2X,'MAXFLOWLOC and recompile.',/,/,10X,'Number of Flow Locations Specified  : ',I5,/,10X,'Maximum number allowed (MAXFLOWLOC) : ',I5,/,/)",
+};
+
+// Messages of `error2`, by code 1..6: code 1 shows one value, the others two (1P,E16.8).
+const char* const kError2Msg[] = {
+    "(/,/,2X,'Error: The storage area specified must be greater than zero.',/,/,2X,'Storage Area Specified: ',1P,E16.8,/,/)",
+    "(/,/,2X,'Error:',/,/,2X,'The print location specified exceeds the length of the stream.',/,/,2X,'Print Location Specified  : ',1P,E16.8,/,2X,'End of Stream             : ',1P,E16.8,/,/)",
+    "(/,/,2X,'Error:',/,/,2X,'The flow locations must be entered in ascending order.',/,/,2X,'Flow Location J-1 {FLOWLOC(J-1)}  : ',1P,E16.8,/,2X,'Flow Location J   {FLOWLOC(J)}    : ',1P,E16.8,/,/)",
+    "(/,/,2X,'Error:',/,/,2X,'The first flow location must be equal to the distance at',/,2X,'the upstream boundary.',/,/,2X,'First Flow Location {FLOWLOC(1)}            : ',1P,E16.8,/,2X,'Distance at the Upstream Boundary {XSTART}  : ',1P,E16.8,/,/)",
+    "(/,/,2X,'Error:',/,/,2X,'The last flow location must be at (or below) the ','downstream boundary.',/,/,2X,'Last Flow Location {FLOWLOC()}       : ',1P,E16.8,/,2X,'Distance at the Downstream Boundary  : ',1P,E16.8,/,/)",
+    "(/,/,2X,'Error:',/,/,2X,'For IBOUND=3, the time of the last boundary condition ',/,2X,'must be greater than or equal to the simulation end time.',/,/,2X,'Time of Last Boundary Condition {USTIME(NBOUND)} : ',1P,E16.8,/,2X,'Simulation End Time {TFINAL}                     : ',1P,E16.8,/,/)",
+};
+
+// Messages of `error3`, by code 1..5: the option value.
+const char* const kError3Msg[] = {
+    "(/,/,2X,'Error: The Print Option must equal 1 or 2.',/,/,2X,'Print Option specified (PRTOPT) : ',I5,/,/)",
+    "(/,/,2X,'Error: The Interpolation Option must equal 0 or 1.',/,/,2X,'Interpolation Option specified (IOPT) : ',I5,/,/)",
+    "(/,/,2X,'Error: The Boundary Condition Option must equal 1,',' 2 or 3.',/,/,2X,'Boundary Condition Option specified ','(IBOUND) : ',I5,/,/)",
+    "(/,/,2X,'Error: The Decay Option must equal 0 or 1.',/,/,2X,'Decay Option specified (IDECAY) : ',I5,/,/)",
+    "(/,/,2X,'Error: The Sorption Option must equal 0 or 1.',/,/,2X,'Sorption Option specified (ISORB) : ',I5,/,/)",
+};
+
+// Messages of the observation checks: `error4` (count), `error5` (times and distances, D16.8),
+// `error6` (weight revision option).
+const char* const kError4Msg[] = {
+    "(/,/,2X,'Error: The number of observations exceeds the maximum.',/,/,2X,'Decrease the number of observations or increase the maximum.',/,2X,'To increase the allowable number of observations, change',/,2X,'MAXOBS and recompile.',/,/,10X,'Number of Observations Specified  : ',I5,/,10X,'Maximum number allowed (MAXOBS)   : ',I5,/,/)",
+};
+const char* const kError5Msg[] = {
+    "(/,/,2X,'Error:',/,/,2X,'The time of the first observation must be greater than ','the simulation',/,2X,'start time plus the timestep.',/,/,2X,'Time of First Observation           : ',D16.8,/,2X,'Simulation Start Time plus Timestep : ',D16.8,/,/)",
+    "(/,/,2X,'Error:',/,/,2X,'Observations must be entered in order of ascending time',/,/,2X,'Time of Observation I-1 : ',D16.8,/,2X,'Time of Observation I   : ',D16.8,/,/)",
+    "(/,/,2X,'Error:',/,/,2X,'The time between successive observations must be ','greater than the timestep.',/,/,2X,'Time of Observation I-1 : ',D16.8,/,2X,'Time of Observation I   : ',D16.8,/,/)",
+    "(/,/,2X,'Error:',/,/,2X,'The distance specified exceeds the length of the stream.',/,/,2X,'Distance Specified  : ',D16.8,/,2X,'End of Stream       : ',D16.8,/,/)",
+};
+const char* const kError6Msg[] = {
+    "(/,/,2X,'Error: The Weight Revision Option must equal 0 ','or 1.',/,/,2X,'Weight Revision Option specified ','(IWEIGHT) : ',I5,/,/)",
+};
+
+// Messages of the program's own checks (`error7`: integers, `error8`: a double).
+const char* const kError7Msg[] = {
+    "(/,/,2X,'Error: The number of reaches must be at least 1.',/,/,10X,'Number of Reaches Specified : ',I5,/,/)",
+    "(/,/,2X,'Error: Every reach must have at least one segment.',/,/,10X,'Reach Number                : ',I5,/,10X,'Number of Segments Specified: ',I5,/,/)",
+    "(/,/,2X,'Error: The stream must have at least two segments in total.',/,/,10X,'Number of Segments Specified: ',I5,/,/)",
+    "(/,/,2X,'Error: The number of solutes must be at least 1.',/,/,10X,'Number of Solutes Specified : ',I5,/,/)",
+    "(/,/,2X,'Error: The number of print locations must not be negative.',/,/,10X,'Number of Print Locations Specified : ',I5,/,/)",
+    "(/,/,2X,'Error: At least one upstream boundary condition must be given.',/,/,10X,'Number of Conditions Specified : ',I5,/,/)",
+    "(/,/,2X,'Error: An unsteady flow file needs at least two flow locations.',/,/,10X,'Number of Flow Locations Specified : ',I5,/,/)",
+};
+const char* const kError8Msg[] = {
+    "(/,/,2X,'Error: The dispersion coefficient of the last reach must be',/,2X,'greater than zero (the downstream boundary divides by it).',/,/,2X,'Dispersion Coefficient Specified: ',1P,E16.8,/,/)",
+};
+// Number of values each `error7` message shows.
+const int kError7Items[] = {1, 2, 1, 1, 1, 1, 1};
+
+const char* const kNotice = "  **** Fatal Input Error, See file echo.out ****";
+const char* const kNoticeFmt2 = "(2X,'**** Fatal Input Error, See file echo.out ****',/,/)";
+
+// Message text of `code` from a table of n texts, or nullptr for a code outside the table.
+const char* pick(const char* const* table, int n, int code) {
+  if (code < 1 || code > n) return nullptr;
+  return table[code - 1];
+}
+
+// Writes one message to the screen and then to echo.out (when it is open).
+void both(const char* fmt, records::Items items) {
+  records::Unit screen = records::stdout_unit(6);
+  put(screen, fmt, items);
+  if (ldevices.unit[LD_ECHO].kind != records::UNIT_CLOSED) put(ldevices.unit[LD_ECHO], fmt, items);
+}
+
+[[noreturn]] void free_form_notice_and_end() {
+  records::write_freeform_stdout({records::Astr(kNotice)});
+  end_run(EXIT_INPUT);
+}
+
+[[noreturn]] void format_notice_and_end() {
+  records::Unit screen = records::stdout_unit(6);
+  put(screen, kNoticeFmt2, {});
+  end_run(EXIT_INPUT);
+}
+
+// A code without a message is a fault of the calling check; it still ends the run as a fatal
+// input error so that no check can fall through.
+[[noreturn]] void unknown_code(const char* routine, int code) {
+  std::fprintf(stderr, "kavo: %s called with unknown message code %d\n", routine, code);
+  end_run(EXIT_INPUT);
+}
+
+}  // namespace
+
+void fill_ldevices() {
+  static const int numbers[NLDEV + 1] = {0, 10, 11, 12, 13, 14, 30, 40, 31, 60, 16};
+  for (int e = 0; e <= NLDEV; ++e) {
+    ldevices.number[e] = numbers[e];
+    if (ldevices.unit[e].kind == records::UNIT_CLOSED) {
+      std::memset(&ldevices.unit[e], 0, sizeof(records::Unit));
+      ldevices.unit[e].number = numbers[e];
+    }
+  }
+}
+
+void close_unit(int entry) {
+  if (ldevices.unit[entry].kind != records::UNIT_CLOSED) records::close(ldevices.unit[entry]);
+  ldevices.unit[entry].kind = records::UNIT_CLOSED;
+}
+
+void close_all_units() {
+  for (int e = 1; e <= NLDEV; ++e) close_unit(e);
+}
+
+void reset_state() {
+  std::memset(&kavo1, 0, sizeof kavo1);
+  std::memset(&kavo2, 0, sizeof kavo2);
+  std::memset(&kavod, 0, sizeof kavod);
+  std::memset(&kavoest, 0, sizeof kavoest);
+  std::memset(&ldevices, 0, sizeof ldevices);
+}
+
+void set_end_run_handler(EndRunHandler h) { g_end_run = h; }
+
+void end_run(int status) {
+  std::fflush(stdout);
+  if (g_end_run != nullptr) g_end_run(status);
+  std::exit(status);
+}
+
+void io_failure(const records::Status& st) {
+  if (g_end_run != nullptr) {
+    g_end_run(EXIT_IO);
+    std::exit(EXIT_IO);
+  }
+  records::fatal(st);
+}
+
+void put(records::Unit& u, const char* fmt, records::Items items) {
+  records::Status st;
+  if (records::write_st(u, fmt, items, &st) != 0) io_failure(st);
+}
+
+void echo(const char* fmt, records::Items items) { put(ldevices.unit[LD_ECHO], fmt, items); }
+
+void error(int code, int value, int limit) {
+  const char* fmt = pick(kErrorMsg, 6, code);
+  if (fmt == nullptr) unknown_code("error", code);
+  both(fmt, {records::I(value), records::I(limit)});
+  free_form_notice_and_end();
+}
+
+void error2(int code, double first, double second) {
+  const char* fmt = pick(kError2Msg, 6, code);
+  if (fmt == nullptr) unknown_code("error2", code);
+  if (code == 1)
+    both(fmt, {records::D(first)});
+  else
+    both(fmt, {records::D(first), records::D(second)});
+  format_notice_and_end();
+}
+
+void error3(int code, int value) {
+  const char* fmt = pick(kError3Msg, 5, code);
+  if (fmt == nullptr) unknown_code("error3", code);
+  both(fmt, {records::I(value)});
+  free_form_notice_and_end();
+}
+
+void error4(int code, int value, int limit) {
+  const char* fmt = pick(kError4Msg, 1, code);
+  if (fmt == nullptr) unknown_code("error4", code);
+  both(fmt, {records::I(value), records::I(limit)});
+  free_form_notice_and_end();
+}
+
+void error5(int code, double first, double second) {
+  const char* fmt = pick(kError5Msg, 4, code);
+  if (fmt == nullptr) unknown_code("error5", code);
+  both(fmt, {records::D(first), records::D(second)});
+  free_form_notice_and_end();
+}
+
+void error6(int code, int value) {
+  const char* fmt = pick(kError6Msg, 1, code);
+  if (fmt == nullptr) unknown_code("error6", code);
+  both(fmt, {records::I(value)});
+  free_form_notice_and_end();
+}
+
+void error7(int code, int first, int second) {
+  const char* fmt = pick(kError7Msg, 7, code);
+  if (fmt == nullptr) unknown_code("error7", code);
+  if (kError7Items[code - 1] == 1)
+    both(fmt, {records::I(first)});
+  else
+    both(fmt, {records::I(first), records::I(second)});
+  free_form_notice_and_end();
+}
+
+void error8(int code, double value) {
+  const char* fmt = pick(kError8Msg, 1, code);
+  if (fmt == nullptr) unknown_code("error8", code);
+  both(fmt, {records::D(value)});
+  free_form_notice_and_end();
+}
+
+}  // namespace kavo

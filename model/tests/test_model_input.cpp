@@ -1,0 +1,253 @@
+// Input routines of kavo tested in-process on a state the test fills: the print-interval
+// rounding, the run type, the clock texts of the run header, the location of print points
+// between segment centres, steady flow on the segments, and the location and interpolation of
+// segments between flow locations.  Expected numbers are hand calculations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "model/driver.hpp"
+#include "model/input.hpp"
+#include "model/solver.hpp"
+#include "model/state.hpp"
+#include "run_support.hpp"
+
+using namespace kavo;
+
+namespace {
+
+class ModelState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    close_all_units();
+    reset_state();
+    fill_ldevices();
+    char tmpl[] = "/tmp/kavo_echo_XXXXXX";
+    char* d = mkdtemp(tmpl);
+    ASSERT_NE(d, nullptr);
+    dir_ = d;
+    ASSERT_EQ(records::open_write(ldevices.unit[LD_ECHO], (dir_ + "/echo.out").c_str(), 30), 0);
+  }
+  void TearDown() override { close_all_units(); }
+
+  std::string echo_text() {
+    close_unit(LD_ECHO);
+    return kavotest::slurp(dir_ + "/echo.out");
+  }
+
+  // n equal segments of length len starting at xstart; centres computed as the reader does.
+  void uniform_stream(int n, double len, double xstart) {
+    kavod.NSEGTOT = n;
+    kavod.XSTART = xstart;
+    for (int i = 1; i <= n; ++i) kavo1.SEGLEN[i] = len;
+    distance(n, kavo1.SEGLEN, xstart, kavod.XSEG);
+  }
+
+  std::string dir_;
+};
+
+TEST(PrintSteps, NearestWholeNumberOfStepsAtLeastOne) {
+  struct {
+    double prtint, dt;
+    int want;
+    const char* why;
+  } cases[] = {
+      {1.0, 0.4, 3, "1/0.4 = 2.5 rounds away from zero"},
+      {0.1, 1.0, 1, "0.1 rounds to 0, raised to 1"},
+      {5.0, 0.0, 1, "steady state: 0, raised to 1"},
+      {0.5, 0.25, 2, "exact quotient"},
+      {0.75, 0.5, 2, "1.5 rounds up"},
+      {0.25, 0.5, 1, "0.5 rounds to 1"},
+      {-3.0, 1.0, 1, "negative interval prints every step"},
+      {1e300, 1e-300, 2147483647, "beyond the int range: clamped"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(nprstep_of(c.prtint, c.dt), c.want) << c.why;
+}
+
+TEST(RunType, FromTimeStepAndReactionOptions) {
+  struct {
+    double dt;
+    int idecay, isorb;
+    const char* want;
+  } cases[] = {
+      {0.0, 0, 0, "Steady-State"}, {1e-11, 1, 1, "Steady-State"}, {1e-10, 0, 0, "Conservative"},
+      {0.5, 0, 0, "Conservative"}, {0.5, 1, 0, "Reactive    "}, {0.5, 0, 1, "Reactive    "},
+  };
+  for (const auto& c : cases) {
+    kavo1.DT = c.dt;
+    kavod.IDECAY = c.idecay;
+    kavod.ISORB = c.isorb;
+    settype();
+    EXPECT_STREQ(kavo2.RUNTYPE, c.want) << "DT " << c.dt;
+  }
+}
+
+TEST(RunHeader, DateAndTimeTexts) {
+  struct {
+    int mday, mon0, year, h, m, s;
+    const char* date;
+    const char* time;
+  } cases[] = {
+      {5, 0, 2026, 9, 3, 7, " 5-Jan-26", "09:03:07"},
+      {21, 11, 2026, 23, 59, 0, "21-Dec-26", "23:59:00"},
+      {1, 5, 2000, 0, 0, 0, " 1-Jun-00", "00:00:00"},
+      {30, 8, 2009, 12, 30, 45, "30-Sep-09", "12:30:45"},
+  };
+  for (const auto& c : cases) {
+    char date[10], time[9];
+    header_clock(c.mday, c.mon0, c.year, c.h, c.m, c.s, date, time);
+    EXPECT_STREQ(date, c.date);
+    EXPECT_STREQ(time, c.time);
+  }
+}
+
+TEST_F(ModelState, PrintLocationsBetweenCentres) {
+  // Three segments of 10 from 0: centres 5, 15, 25.
+  struct {
+    double loc;
+    int iopt;
+    int seg;
+    double wt, eff;
+  } cases[] = {
+      {15.0, 1, 1, 1.0, 15.0},  // at an inner centre: the interval above it, weight 1
+      {15.0, 0, 1, 1.0, 15.0},
+      {20.0, 1, 2, 0.5, 20.0},  // halfway between 15 and 25
+      {20.0, 0, 2, 0.0, 15.0},  // no interpolation: the centre at or above it
+      {25.0, 1, 2, 1.0, 25.0},  // the last centre is accepted
+      {5.0, 0, 1, 0.0, 5.0},    // the first centre
+  };
+  for (const auto& c : cases) {
+    uniform_stream(3, 10.0, 0.0);
+    kavod.NPRLOC = 1;
+    kavod.IOPT = c.iopt;
+    kavod.PRREQ[1] = c.loc;
+    weights();
+    EXPECT_EQ(kavo1.PRSEG[1], c.seg) << c.loc << " option " << c.iopt;
+    EXPECT_EQ(kavo1.PRWT[1], c.wt) << c.loc << " option " << c.iopt;
+    EXPECT_EQ(kavod.PREFF[1], c.eff) << c.loc << " option " << c.iopt;
+  }
+}
+
+TEST_F(ModelState, PrintLocationAboveFirstCentreIsRaisedWithWarning) {
+  uniform_stream(3, 10.0, 0.0);
+  kavod.NPRLOC = 1;
+  kavod.IOPT = 1;
+  kavod.PRREQ[1] = 2.0;
+  weights();
+  EXPECT_EQ(kavod.PRREQ[1], 5.0);
+  EXPECT_EQ(kavo1.PRSEG[1], 1);
+  EXPECT_EQ(kavo1.PRWT[1], 0.0);
+  EXPECT_EQ(echo_text(),
+            "\n\n          WARNING: Print Location (       2.00000)\n"
+            "          is less than distance of the first segment.\n\n"
+            "          Print location set to        5.00000\n\n\n\n");
+}
+
+TEST_F(ModelState, SteadyFlowAccumulatesNetLateralFlow) {
+  // QUP 1, ten segments of 10, lateral inflow 0.001: q = 0.01 per segment, so the centres carry
+  // 1 + 0.005 + 0.01 (i - 1).
+  uniform_stream(10, 10.0, 0.0);
+  kavo1.QUP = 1.0;
+  for (int i = 1; i <= 10; ++i) kavo1.LATQIN[i] = 0.001;
+  flowinit();
+  for (int i = 1; i <= 10; ++i) EXPECT_NEAR(kavo1.QSEG[i], 1.005 + 0.01 * (i - 1), 1e-14) << i;
+
+  // Outflow equal to inflow leaves the upstream flow everywhere.
+  for (int i = 1; i <= 10; ++i) kavod.LATQOUT[i] = 0.001;
+  flowinit();
+  for (int i = 1; i <= 10; ++i) EXPECT_EQ(kavo1.QSEG[i], 1.0) << i;
+}
+
+TEST_F(ModelState, SegmentsBetweenTwoFlowLocations) {
+  // Locations 0 and 100, segments of 10: the first centre (5) lies 0.05 of the way, half a
+  // segment below location 1 and 9.5 segments above location 2; it takes the lateral inflow of
+  // stretch 2 unweighted.
+  uniform_stream(10, 10.0, 0.0);
+  kavo1.NSOL = 1;
+  kavo1.NQLOC = 2;
+  kavod.FLOWLOC[1] = 0.0;
+  kavod.FLOWLOC[2] = 100.0;
+  qweights();
+  EXPECT_EQ(kavo1.FLIDX[1], 2);
+  EXPECT_DOUBLE_EQ(kavo1.FLWT[1], 0.05);
+  EXPECT_DOUBLE_EQ(kavo1.FLUP[1], 0.5);
+  EXPECT_DOUBLE_EQ(kavo1.FLDN[1], 9.5);
+  kavo1.QLOCQ[1] = 2.0;
+  kavo1.QLOCQ[2] = 4.0;
+  kavo1.QLOCA[1] = 1.0;
+  kavo1.QLOCA[2] = 3.0;
+  kavo1.QLOCLAT[1] = 7.0;
+  kavo1.QLOCLAT[2] = 0.25;
+  kavo1.QLOCLAT[3] = 0.25;
+  kavo1.QLOCC[1][1] = 9.0;
+  kavo1.QLOCC[2][1] = 1.5;
+  kavo1.QLOCC[3][1] = 1.5;
+  qainit();
+  EXPECT_DOUBLE_EQ(kavo1.QSEG[1], 2.1);   // 2 + 2 * 0.05
+  EXPECT_DOUBLE_EQ(kavo1.ACHAN[1], 1.1);  // 1 + 2 * 0.05
+  EXPECT_EQ(kavo1.LATQIN[1], 0.25);
+  EXPECT_EQ(kavo1.LATCIN[1][1], 1.5);
+  // The last centre (95) lies 0.95 of the way.
+  EXPECT_DOUBLE_EQ(kavo1.QSEG[10], 3.9);
+}
+
+TEST_F(ModelState, SegmentsAcrossAnInnerFlowLocation) {
+  // Locations 0, 50, 100 with lateral inflows 1 (stretch 0..50) and 3 (stretch 50..100).
+  kavo1.NSOL = 1;
+  kavo1.NQLOC = 3;
+  kavod.FLOWLOC[1] = 0.0;
+  kavod.FLOWLOC[2] = 50.0;
+  kavod.FLOWLOC[3] = 100.0;
+  for (int k = 1; k <= 3; ++k) {
+    kavo1.QLOCQ[k] = 1.0;
+    kavo1.QLOCA[k] = 1.0;
+  }
+  kavo1.QLOCLAT[1] = 1.0;
+  kavo1.QLOCLAT[2] = 1.0;
+  kavo1.QLOCLAT[3] = 3.0;
+  kavo1.QLOCLAT[4] = 3.0;
+
+  // Segments of 10: the centre 45 lies half a segment above location 2, so the segment ends
+  // exactly there and takes stretch 2 unweighted.
+  uniform_stream(10, 10.0, 0.0);
+  qweights();
+  qainit();
+  EXPECT_EQ(kavo1.FLIDX[5], 2);
+  EXPECT_DOUBLE_EQ(kavo1.FLDN[5], 0.5);
+  EXPECT_EQ(kavo1.LATQIN[5], 1.0);
+  EXPECT_EQ(kavo1.FLIDX[6], 3);  // centre 55
+  EXPECT_EQ(kavo1.LATQIN[6], 3.0);
+
+  // Segments of 20: the centre 50 lies on location 2, so k = 3, FLUP = 0 and the segment takes
+  // half of each stretch: 0.5 * 1 + 0.5 * 3 = 2.
+  uniform_stream(5, 20.0, 0.0);
+  qweights();
+  qainit();
+  EXPECT_EQ(kavo1.FLIDX[3], 3);
+  EXPECT_EQ(kavo1.FLUP[3], 0.0);
+  EXPECT_EQ(kavo1.LATQIN[3], 2.0);
+  // The centre 90 lies 0.8 of the way from 50 to 100.
+  EXPECT_DOUBLE_EQ(kavo1.FLWT[5], 0.8);
+}
+
+TEST_F(ModelState, CentreOnLastFlowLocationGetsWeightOne) {
+  // Two segments of 10 from 0 (centres 5, 15), flow locations 0 and 15.
+  uniform_stream(2, 10.0, 0.0);
+  kavo1.NQLOC = 2;
+  kavod.FLOWLOC[1] = 0.0;
+  kavod.FLOWLOC[2] = 15.0;
+  qweights();
+  EXPECT_EQ(kavo1.FLIDX[2], 2);
+  EXPECT_EQ(kavo1.FLWT[2], 1.0);
+}
+
+TEST(ShareWeightedAverage, Values) {
+  EXPECT_EQ(wtavg(0.5, 7.0, 3.0), 3.0);   // the segment lies wholly in the stretch of y
+  EXPECT_EQ(wtavg(0.0, 1.0, 3.0), 2.0);   // centred on the location: the mean
+  EXPECT_EQ(wtavg(0.25, 0.0, 4.0), 3.0);  // three quarters in the stretch of y
+}
+
+}  // namespace

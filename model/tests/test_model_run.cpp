@@ -1,0 +1,180 @@
+// Complete runs of kavo on the input sets of tests/cases: echo.out against its reviewed golden
+// file (date and time masked), the output files where their values follow from hand
+// calculation, and the counting rules of the output records.
+//
+// The input sets are built so that the steady-state solution is uniform: no decay in the main
+// channel, lateral inflow (if any) at the boundary concentration, and storage zones either
+// uncoupled (exchange 0) or without net storage reactions.  The initial conditions are then the
+// first boundary value b in every segment, and the storage zone values follow from
+//   S = (alpha A C + mu_s As B) / (alpha A + (mu_s + lambda_s) As),  S = 0 if alpha = mu_s = 0.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_support.hpp"
+
+using kavotest::Edit;
+
+namespace {
+
+kavotest::RunResult run_case(const std::string& name, const std::vector<Edit>& edits) {
+  std::string why;
+  std::string dir = kavotest::prepare(name, edits, &why);
+  EXPECT_FALSE(dir.empty()) << why;
+  if (dir.empty()) return kavotest::RunResult{-1, "", "", ""};
+  return kavotest::run_kavo(dir);
+}
+
+// First `width` columns of every line.
+std::vector<std::string> first_columns(const std::string& text, size_t width) {
+  std::vector<std::string> v;
+  for (const std::string& l : kavotest::lines_of(text)) v.push_back(l.substr(0, width));
+  return v;
+}
+
+class GoldenEcho : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GoldenEcho, EchoFileMatchesReviewedGolden) {
+  const std::string name = GetParam();
+  kavotest::RunResult r = run_case(name, {});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "") << "a run that ends normally writes nothing to the screen";
+  EXPECT_EQ(r.err, "");
+  bool exists = false;
+  std::string golden = kavotest::slurp(kavotest::case_dir(name) + "/echo.expected", &exists);
+  ASSERT_TRUE(exists) << "no golden echo for " << name;
+  std::string echo = kavotest::mask_clock(kavotest::slurp(r.dir + "/echo.out"));
+  EXPECT_EQ(kavotest::diff_lines(golden, echo), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(InputSets, GoldenEcho,
+                         ::testing::Values("dynamic_steady_flow", "dynamic_unsteady_reactive",
+                                           "steady_state"));
+
+TEST(OutputFiles, SteadyStateProfilesPerSegment) {
+  // Segment centres from XSTART = 10 and lengths 10, 10 | 10, 10, 10 | 20 x 5.  Channel 2.5
+  // everywhere; storage 0 (reach 1: no exchange, no storage sorption), 0.4 (reach 2:
+  // 1e-4 * 0.8 / (1e-4 + 1e-4)), 2.5 (reach 3: exchange only); sorbed Kd * 2.5 = 0.5, 1.0, 0.
+  kavotest::RunResult r = run_case("steady_state", {});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string profile =
+      "  1.500000E+01  2.500000E+00  0.000000E+00\n"
+      "  2.500000E+01  2.500000E+00  0.000000E+00\n"
+      "  3.500000E+01  2.500000E+00  4.000000E-01\n"
+      "  4.500000E+01  2.500000E+00  4.000000E-01\n"
+      "  5.500000E+01  2.500000E+00  4.000000E-01\n"
+      "  7.000000E+01  2.500000E+00  2.500000E+00\n"
+      "  9.000000E+01  2.500000E+00  2.500000E+00\n"
+      "  1.100000E+02  2.500000E+00  2.500000E+00\n"
+      "  1.300000E+02  2.500000E+00  2.500000E+00\n"
+      "  1.500000E+02  2.500000E+00  2.500000E+00\n";
+  const std::string sorbed =
+      "  1.500000E+01  5.000000E-01\n"
+      "  2.500000E+01  5.000000E-01\n"
+      "  3.500000E+01  1.000000E+00\n"
+      "  4.500000E+01  1.000000E+00\n"
+      "  5.500000E+01  1.000000E+00\n"
+      "  7.000000E+01  0.000000E+00\n"
+      "  9.000000E+01  0.000000E+00\n"
+      "  1.100000E+02  0.000000E+00\n"
+      "  1.300000E+02  0.000000E+00\n"
+      "  1.500000E+02  0.000000E+00\n";
+  EXPECT_EQ(kavotest::diff_lines(profile, kavotest::slurp(r.dir + "/profile.out")), "");
+  EXPECT_EQ(kavotest::diff_lines(sorbed, kavotest::slurp(r.dir + "/sorbed.out")), "");
+}
+
+TEST(OutputFiles, EstimationFilesAreCreatedEvenWithoutEstimation) {
+  for (const char* name : {"dynamic_steady_flow", "steady_state"}) {
+    kavotest::RunResult r = run_case(name, {});
+    ASSERT_EQ(r.status, 0) << name << r.out << r.err;
+    bool par = false, nls = false;
+    kavotest::slurp(r.dir + "/parest.out", &par);
+    kavotest::slurp(r.dir + "/nlsq.out", &nls);
+    EXPECT_TRUE(par) << name;
+    EXPECT_TRUE(nls) << name;
+  }
+}
+
+TEST(OutputFiles, DynamicRecordsStartWithInitialConditions) {
+  // Steady flow set: PRTOPT 2, three print locations, records at 0, 0.5, ..., 2.5 hours (NOUT =
+  // (8 + 1) div 2 + 1 = 5 passes after the initial record).  The first record holds the uniform
+  // initial state 1.0 in channel and storage zone.
+  kavotest::RunResult a = run_case("dynamic_steady_flow", {});
+  ASSERT_EQ(a.status, 0) << a.out << a.err;
+  std::string out = kavotest::slurp(a.dir + "/solute1.out");
+  std::vector<std::string> lines = kavotest::lines_of(out);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "  0.000000E+00  1.000000E+00  1.000000E+00  1.000000E+00  1.000000E+00"
+                      "  1.000000E+00  1.000000E+00");
+  for (const std::string& l : lines) EXPECT_EQ(l.size(), 7u * 14u) << l;
+  EXPECT_EQ(first_columns(out, 14),
+            (std::vector<std::string>{"  0.000000E+00", "  5.000000E-01", "  1.000000E+00",
+                                      "  1.500000E+00", "  2.000000E+00", "  2.500000E+00"}));
+
+  // Unsteady reactive set: PRTOPT 1, two locations, NOUT = (4 + 1) div 2 + 1 = 3.  Flux 10
+  // over QUP 2 gives b = 5; the sorbed file shows Kd * 5 = 0.5 at location 1 (segment 3, reach
+  // 1) and 0 at location 2 (segment 6, reach 2, Kd = 0).
+  kavotest::RunResult b = run_case("dynamic_unsteady_reactive", {});
+  ASSERT_EQ(b.status, 0) << b.out << b.err;
+  std::string sol = kavotest::slurp(b.dir + "/solute1.out");
+  std::string sor = kavotest::slurp(b.dir + "/sorbed1.out");
+  std::vector<std::string> sl = kavotest::lines_of(sol), so = kavotest::lines_of(sor);
+  ASSERT_EQ(sl.size(), 4u);
+  ASSERT_EQ(so.size(), 4u);
+  EXPECT_EQ(sl[0], "  0.000000E+00  5.000000E+00  5.000000E+00");
+  EXPECT_EQ(so[0], "  0.000000E+00  5.000000E-01  0.000000E+00");
+  EXPECT_EQ(first_columns(sol, 14),
+            (std::vector<std::string>{"  0.000000E+00", "  1.000000E+00", "  2.000000E+00",
+                                      "  3.000000E+00"}));
+  EXPECT_EQ(first_columns(sor, 14), first_columns(sol, 14));
+}
+
+// Number and times of the output records: NOUT = (K + 1) div NPRSTEP + 1 with
+// K = trunc((TFINAL - TIME) / DT), records at TIME + n * NPRSTEP * DT, n = 0 .. NOUT.
+struct CountCase {
+  const char* name;
+  const char* ending_time;
+  const char* time_step;
+  const char* print_interval;
+  std::vector<const char*> times;  // first 14 columns of every record
+};
+
+class OutputCount : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(OutputCount, RecordTimes) {
+  const CountCase& c = GetParam();
+  // A single boundary entry: no boundary change, so no change warnings in these runs.
+  kavotest::RunResult r = run_case(
+      "dynamic_steady_flow",
+      {{"params.inp", "          2.0  ending time", c.ending_time},
+       {"params.inp", "         0.25  time step [hr]", c.time_step},
+       {"params.inp", "          0.5  print interval [hr]", c.print_interval},
+       {"params.inp", "    3    1  NBOUND IBOUND", "    1    1"}});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::vector<std::string> got = first_columns(kavotest::slurp(r.dir + "/solute1.out"), 14);
+  std::vector<std::string> want(c.times.begin(), c.times.end());
+  EXPECT_EQ(got, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, OutputCount,
+    ::testing::Values(
+        // TIME 0, TFINAL 10, DT 0.5, print interval 1: NPRSTEP 2, K 20, NOUT 11 -> 0 .. 11 h.
+        CountCase{"ten_hours_half_hour_steps", "         10.0", "          0.5", "          1.0",
+                  {"  0.000000E+00", "  1.000000E+00", "  2.000000E+00", "  3.000000E+00",
+                   "  4.000000E+00", "  5.000000E+00", "  6.000000E+00", "  7.000000E+00",
+                   "  8.000000E+00", "  9.000000E+00", "  1.000000E+01", "  1.100000E+01"}},
+        // Print interval 1, DT 0.4: 2.5 rounds to NPRSTEP 3; K = 2/0.4 = 5 (the double quotient
+        // is exactly 5), NOUT = 6 div 3 + 1 = 3, the last record after TFINAL.
+        CountCase{"print_interval_rounded_up", "          2.0", "          0.4", "          1.0",
+                  {"  0.000000E+00", "  1.200000E+00", "  2.400000E+00", "  3.600000E+00"}},
+        // TFINAL below TIME by one step: K = -1, NOUT = 0 div 1 + 1 = 1 pass.
+        CountCase{"end_one_step_before_start", "        -0.25", "         0.25", "         0.25",
+                  {"  0.000000E+00", "  2.500000E-01"}},
+        // K = -2 with NPRSTEP 1: NOUT = -1 div 1 + 1 = 0, only the initial record.
+        CountCase{"end_two_steps_before_start", "         -0.5", "         0.25", "         0.25",
+                  {"  0.000000E+00"}}),
+    [](const ::testing::TestParamInfo<CountCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
