@@ -18,3 +18,4 @@ add_executable(leastsq_report_tests
   ${CMAKE_CURRENT_LIST_DIR}/tests/report_ppf_test.cpp)
 target_link_libraries(leastsq_report_tests PRIVATE leastsq_reports GTest::gtest_main)
 gtest_discover_tests(leastsq_report_tests)
+target_compile_definitions(leastsq_report_tests PRIVATE LEASTSQ_TEST_DIR="${CMAKE_CURRENT_LIST_DIR}/tests")
