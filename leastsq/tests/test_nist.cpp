@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <sstream>
 
 #include "leastsq/nl_internal.hpp"
@@ -52,6 +53,21 @@ struct Pin {
   int min1, min2;
 };
 
+// Floors of the digits of the estimates (par) and of the RSS reached from start 1 and
+// start 2 when the table was reviewed (Lanczos1: its certified RSS lies below double-precision
+// rounding of the residuals, about 3 digits are reachable).  0 where the certified minimum is
+// not reached (MGH17, MGH09, BoxBOD and MGH10 from start 1, MGH10 from start 2).
+const Pin PINS[] = {
+    {"Misra1a", 8, 9},  {"Chwirut2", 8, 8}, {"Chwirut1", 7, 7}, {"Lanczos3", 6, 7},
+    {"Gauss1", 8, 8},   {"Gauss2", 8, 8},   {"DanWood", 9, 8},  {"Misra1b", 8, 8},
+    {"Kirby2", 8, 8},   {"Hahn1", 6, 7},    {"Nelson", 6, 6},   {"MGH17", 0, 7},
+    {"Lanczos1", 10, 10}, {"Lanczos2", 7, 7}, {"Gauss3", 8, 8}, {"Misra1c", 8, 9},
+    {"Misra1d", 9, 9},  {"Roszman1", 7, 7}, {"ENSO", 5, 5},     {"MGH09", 0, 6},
+    {"Thurber", 6, 6},  {"BoxBOD", 0, 7},   {"Rat42", 7, 8},    {"MGH10", 0, 0},
+    {"Eckerle4", 7, 6}, {"Rat43", 6, 6},    {"Bennett5", 6, 6},
+};
+const int PIN_RSS_FLOOR = 10;   // RSS digits wherever the estimates have 4 or more (not Lanczos1)
+
 TEST(CertifiedProblems, DigitsFromBothStarts) {
   int count = 0;
   const nist::Entry* e = nist::entries(&count);
@@ -65,6 +81,12 @@ TEST(CertifiedProblems, DigitsFromBothStarts) {
     Outcome b = run(pb, pb.start2, e[k].model);
     std::printf("%-9s | %6.2f %6.2f %5d %3d | %6.2f %6.2f %5d %3d\n", e[k].name, a.digits_par,
                 a.digits_rss, a.evals, a.errchk, b.digits_par, b.digits_rss, b.evals, b.errchk);
+    ASSERT_STREQ(PINS[k].name, e[k].name);
+    EXPECT_GE(a.digits_par, PINS[k].min1) << e[k].name << " start 1";
+    EXPECT_GE(b.digits_par, PINS[k].min2) << e[k].name << " start 2";
+    bool lanczos1 = std::string(e[k].name) == "Lanczos1";
+    if (a.digits_par >= 4.0) EXPECT_GE(a.digits_rss, lanczos1 ? 2.5 : PIN_RSS_FLOOR) << e[k].name;
+    if (b.digits_par >= 4.0) EXPECT_GE(b.digits_rss, lanczos1 ? 2.5 : PIN_RSS_FLOOR) << e[k].name;
     solved1 += a.digits_par >= 4.0;
     solved2 += b.digits_par >= 4.0;
     ev1 += a.evals;
@@ -72,6 +94,8 @@ TEST(CertifiedProblems, DigitsFromBothStarts) {
   }
   std::printf("solved to 4 digits: start 1 %d of %d, start 2 %d of %d; evaluations %d, %d\n",
               solved1, count, solved2, count, ev1, ev2);
+  EXPECT_GE(solved1, 23);
+  EXPECT_GE(solved2, 26);
 }
 
 }  // namespace
