@@ -85,8 +85,12 @@ TEST(CertifiedProblems, DigitsFromBothStarts) {
     EXPECT_GE(a.digits_par, PINS[k].min1) << e[k].name << " start 1";
     EXPECT_GE(b.digits_par, PINS[k].min2) << e[k].name << " start 2";
     bool lanczos1 = std::string(e[k].name) == "Lanczos1";
-    if (a.digits_par >= 4.0) EXPECT_GE(a.digits_rss, lanczos1 ? 2.5 : PIN_RSS_FLOOR) << e[k].name;
-    if (b.digits_par >= 4.0) EXPECT_GE(b.digits_rss, lanczos1 ? 2.5 : PIN_RSS_FLOOR) << e[k].name;
+    if (a.digits_par >= 4.0) {
+      EXPECT_GE(a.digits_rss, lanczos1 ? 2.5 : PIN_RSS_FLOOR) << e[k].name;
+    }
+    if (b.digits_par >= 4.0) {
+      EXPECT_GE(b.digits_rss, lanczos1 ? 2.5 : PIN_RSS_FLOOR) << e[k].name;
+    }
     solved1 += a.digits_par >= 4.0;
     solved2 += b.digits_par >= 4.0;
     ev1 += a.evals;
