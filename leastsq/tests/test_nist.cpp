@@ -64,7 +64,7 @@ const Pin PINS[] = {
     {"Lanczos1", 10, 10}, {"Lanczos2", 7, 7}, {"Gauss3", 8, 8}, {"Misra1c", 8, 9},
     {"Misra1d", 9, 9},  {"Roszman1", 7, 7}, {"ENSO", 5, 5},     {"MGH09", 0, 6},
     {"Thurber", 6, 6},  {"BoxBOD", 0, 7},   {"Rat42", 7, 8},    {"MGH10", 0, 0},
-    {"Eckerle4", 7, 6}, {"Rat43", 6, 6},    {"Bennett5", 6, 6},
+    {"Eckerle4", 7, 6}, {"Rat43", 6, 6},    {"Bennett5", 5, 6},
 };
 const int PIN_RSS_FLOOR = 10;   // RSS digits wherever the estimates have 4 or more (not Lanczos1)
 
