@@ -1,4 +1,4 @@
-// Reports written while the fit runs: print controls (PRTCNT), the summary of initial
+// Reports written while the fit runs: the summary of initial
 // conditions (NLISM) and the iteration reports (NLITRP with the parameter listing LSTVCF).
 //
 // Quantities: r = sqrt(w)(y - f(x)) the weighted residuals, RSS = ||r||^2 = 2 V(10),
@@ -17,24 +17,6 @@ using records::D;
 using records::Darr;
 using records::I;
 using records::Iarr;
-
-void PRTCNT(int nprt, int ndigit, int iprt[5]) {
-  if (nprt < 0) {
-    iprt[0] = iprt[1] = iprt[2] = iprt[3] = 1;
-    iprt[4] = 2;
-    return;
-  }
-  // Flag k is digit k of the ndigit-digit form of nprt: (nprt mod 10^(ndigit+1-k)) div
-  // 10^(ndigit-k); digits above the ndigit-th are ignored.
-  int pw = 1;
-  for (int k = 1; k < ndigit; ++k) pw *= 10;
-  int rest = nprt % (pw * 10);
-  for (int k = 0; k < ndigit && k < 5; ++k) {
-    iprt[k] = rest / pw;
-    rest %= pw;
-    pw /= 10;
-  }
-}
 
 namespace {
 

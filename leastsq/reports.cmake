@@ -15,7 +15,8 @@ endif()
 add_executable(leastsq_report_tests
   ${CMAKE_CURRENT_LIST_DIR}/tests/report_iter_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/report_final_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tests/report_ppf_test.cpp)
-target_link_libraries(leastsq_report_tests PRIVATE leastsq_reports GTest::gtest_main)
+  ${CMAKE_CURRENT_LIST_DIR}/tests/report_ppf_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/report_nlswc_test.cpp)
+target_link_libraries(leastsq_report_tests PRIVATE leastsq leastsq_reports GTest::gtest_main)
 gtest_discover_tests(leastsq_report_tests)
 target_compile_definitions(leastsq_report_tests PRIVATE LEASTSQ_TEST_DIR="${CMAKE_CURRENT_LIST_DIR}/tests")

@@ -50,7 +50,8 @@ constexpr int V_LMAX0 = 34;     // V(35) largest scaled step of the first iterat
 
 // ---- print controls --------------------------------------------------------------------------
 // Decodes NPRT into the five print flags iprt[0..4] (p1..p5): for nprt >= 0 flag k is the k-th
-// of the last `ndigit` decimal digits; for nprt < 0 the flags are 1, 1, 1, 1, 2.
+// of the last five decimal digits; for nprt < 0 the flags are 1, 1, 1, 1, 2.  (Defined with the
+// page heading.)
 void PRTCNT(int nprt, int ndigit, int iprt[5]);
 
 // ---- summary of initial conditions and iteration reports -------------------------------------

@@ -61,29 +61,6 @@ struct Fit {
   }
 };
 
-std::string golden(const char* name) {
-  std::ifstream in(std::string(LEASTSQ_TEST_DIR) + "/golden/" + name);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// First differing line with a column ruler, for long reports.
-std::string first_difference(const std::string& got, const std::string& want) {
-  std::istringstream g(got), w(want);
-  std::string lg, lw;
-  for (int line = 1;; ++line) {
-    const bool eg = !std::getline(g, lg), ew = !std::getline(w, lw);
-    if (eg && ew) return "";
-    if (eg != ew || lg != lw) {
-      std::string ruler;
-      for (int c = 1; c <= 140; ++c) ruler += static_cast<char>('0' + c % 10);
-      return "line " + std::to_string(line) + "\n      " + ruler + "\ngot  [" + lg +
-             "]\nwant [" + lw + "]";
-    }
-  }
-}
-
 TEST(FinalReport, FullReportMatchesTheHandCheckedGoldenFile) {
   // Observation table, plots, matrices and estimates (p3 = 1, p4 = 1, p5 = 2).  The golden
   // lines were checked against the format texts; e.g. parameter 1: t(0.975, 2) = 4.3027,
@@ -92,7 +69,7 @@ TEST(FinalReport, FullReportMatchesTheHandCheckedGoldenFile) {
   Fit fit;
   Stream s;
   leastsq::NLOUT(s.out, fit.f);
-  EXPECT_EQ(first_difference(s.os.str(), golden("final_report_full.txt")), "");
+  EXPECT_EQ(report_test::compare_golden(s.os.str(), "final_report_full.txt"), "");
 }
 
 // Markers of the sections and sentences of the report, in the order they appear.

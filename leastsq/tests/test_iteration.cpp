@@ -1,0 +1,283 @@
+// Behaviour of the fit: convergence tests and stop codes, limits, unusable model values, the
+// covariance variants and their evaluation counts, zero weights.  Reference values come from
+// the normal equations of the linear models, solved here by hand-written 2x2 / 3x3 algebra.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+#include "leastsq/nl_internal.hpp"
+
+namespace {
+
+struct Captured {
+  leastsq::FinalState st;
+  std::vector<double> vcv, sdpv, stp;
+};
+Captured g_cap;
+void capture(const leastsq::FinalState& st) {
+  g_cap.st = st;
+  g_cap.vcv.assign(st.vcv ? st.vcv : nullptr, st.vcv ? st.vcv + st.npare * (st.npare + 1) / 2
+                                                     : nullptr);
+  g_cap.stp.assign(st.stp, st.stp + st.npare);
+}
+
+using Model = std::function<void(const double* b, const double* x, int n, double* f)>;
+
+struct Fit {
+  std::vector<double> par, res;
+  int errchk;
+  int calls;
+  std::string report;
+};
+
+Fit fit(const std::vector<double>& x, const std::vector<double>& y, std::vector<double> wt,
+        std::vector<double> start, Model model, int mit = 0, int ivaprx = 1,
+        std::vector<int> ifixed = {-1}) {
+  leastsq::set_final_observer(capture);
+  g_cap = Captured{};
+  int n = (int)y.size();
+  Fit r{start, std::vector<double>(n, 0.0), 0, 0, ""};
+  leastsq::ModelFunction f = [&](double* b, int, const double* xm, int nn, int, int,
+                                 double* pv, double*) {
+    ++r.calls;
+    model(b, xm, nn, pv);
+  };
+  double stp[1] = {0.0}, scale[1] = {0.0};
+  std::ostringstream os;
+  leastsq::NLSWC(y.data(), wt.data(), x.data(), n, 1, n, f, r.par.data(), (int)start.size(),
+                 r.res.data(), 5000, ifixed.data(), stp, mit, 0.0, -1.0, scale, 0.0, ivaprx, 0,
+                 os);
+  r.errchk = leastsq::errchk_code();
+  r.report = os.str();
+  leastsq::set_final_observer(nullptr);
+  return r;
+}
+
+const std::vector<double> X6 = {1, 2, 3, 4, 5, 6};
+const std::vector<double> Y6 = {3.1, 4.9, 7.2, 8.8, 11.1, 13.0};
+void line(const double* b, const double* x, int n, double* f) {
+  for (int i = 0; i < n; ++i) f[i] = b[0] + b[1] * x[i];
+}
+
+// Least-squares line through (x, y): slope, intercept, sigma^2 and (X^T X)^-1 by hand.
+struct LineRef {
+  double b0, b1, s2, c00, c10, c11;
+};
+LineRef line_ref(const std::vector<double>& x, const std::vector<double>& y) {
+  double n = (double)x.size(), sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    sx += x[i]; sy += y[i]; sxx += x[i] * x[i]; sxy += x[i] * y[i];
+  }
+  double det = n * sxx - sx * sx;
+  LineRef r;
+  r.b1 = (n * sxy - sx * sy) / det;
+  r.b0 = (sy - r.b1 * sx) / n;
+  double rss = 0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    double e = y[i] - r.b0 - r.b1 * x[i];
+    rss += e * e;
+  }
+  r.s2 = rss / (n - 2);
+  r.c00 = sxx / det; r.c10 = -sx / det; r.c11 = n / det;
+  return r;
+}
+
+TEST(Convergence, StopCodesOfSimpleFits) {
+  // A linear model: one Gauss-Newton step reaches the minimum and the next step predicts no
+  // reduction: relative function convergence (4, possibly together with X-convergence, 5).
+  Fit lin = fit(X6, Y6, std::vector<double>(6, 1.0), {1.0, 1.0}, line);
+  LineRef ref = line_ref(X6, Y6);
+  EXPECT_EQ(lin.errchk, 0);
+  EXPECT_TRUE(g_cap.st.stop == 4 || g_cap.st.stop == 5) << g_cap.st.stop;
+  EXPECT_LE(g_cap.st.niter, 2);
+  EXPECT_NEAR(lin.par[0], ref.b0, 1e-8 * std::fabs(ref.b0));
+  EXPECT_NEAR(lin.par[1], ref.b1, 1e-8 * std::fabs(ref.b1));
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(lin.res[i], Y6[i] - ref.b0 - ref.b1 * X6[i], 1e-8);
+  // The step selection on a linear model: the noise estimate gives NETA = 15 (exact
+  // arithmetic up to rounding), the zero curvature a step capped at T' = 1 that is moved to
+  // the upper bound eta^(1/3) T' = 1e-5.
+  EXPECT_EQ(g_cap.st.neta, 15);
+  ASSERT_EQ(g_cap.stp.size(), 2u);
+  EXPECT_NEAR(g_cap.stp[0], 1e-5, 1e-12);
+  EXPECT_NEAR(g_cap.stp[1], 1e-5, 1e-12);
+
+  // Exactly zero residuals at the start: absolute function convergence after the first
+  // assessment (AFCTOL is the smallest positive double and f = 0).
+  std::vector<double> yexact(6);
+  for (int i = 0; i < 6; ++i) yexact[i] = 2.0 + 0.5 * X6[i];
+  Fit zero = fit(X6, yexact, std::vector<double>(6, 1.0), {2.0, 0.5}, line);
+  EXPECT_EQ(g_cap.st.stop, 6);
+  EXPECT_EQ(g_cap.st.niter, 1);
+  EXPECT_EQ(zero.par[0], 2.0);
+  EXPECT_EQ(zero.par[1], 0.5);
+  EXPECT_EQ(g_cap.st.exact, 1);
+
+  // MIT = 1: the iteration limit after one accepted step; no covariance, ERRCHK 6, flag 6.
+  auto expo = [](const double* b, const double* x, int n, double* f) {
+    for (int i = 0; i < n; ++i) f[i] = b[0] * std::exp(-b[1] * x[i]);
+  };
+  std::vector<double> ye = {8.2, 6.6, 5.5, 4.4, 3.7, 3.0};
+  Fit lim = fit(X6, ye, std::vector<double>(6, 1.0), {5.0, 0.05}, expo, 1);
+  EXPECT_EQ(g_cap.st.stop, 10);
+  EXPECT_EQ(g_cap.st.niter, 1);
+  EXPECT_EQ(lim.errchk, 6);
+  EXPECT_EQ(leastsq::g_errchk.flags[5], 1);
+  EXPECT_EQ(g_cap.st.covmat, 0);
+  EXPECT_NE(lim.par[0], 5.0) << "the accepted step is kept";
+
+  // MIT = 0 means 21 iterations and 42 function evaluations.
+  Fit dflt = fit(X6, ye, std::vector<double>(6, 1.0), {5.0, 0.05}, expo, 0);
+  EXPECT_EQ(dflt.errchk, 0);
+  EXPECT_LE(g_cap.st.niter, 21);
+}
+
+TEST(Convergence, UnusableModelValuesNeverStopTheProgram) {
+  // Infinite values at the start: the sum of squares cannot be formed, stop 13, ERRCHK 1 and
+  // the call-form text.
+  auto inf = [](const double*, const double*, int n, double* f) {
+    for (int i = 0; i < n; ++i) f[i] = std::numeric_limits<double>::infinity();
+  };
+  Fit a = fit(X6, Y6, std::vector<double>(6, 1.0), {1.0, 1.0}, inf);
+  EXPECT_EQ(g_cap.st.stop, 13);
+  EXPECT_EQ(a.errchk, 1);
+  EXPECT_NE(a.report.find(" THE CORRECT FORM OF THE CALL STATEMENT IS"), std::string::npos);
+
+  // NaN everywhere except at the starting values: the derivative matrix cannot be formed.
+  auto nan_off_start = [](const double* b, const double* x, int n, double* f) {
+    bool start = (b[0] == 1.0 && b[1] == 1.0);
+    for (int i = 0; i < n; ++i)
+      f[i] = start ? b[0] + b[1] * x[i] : std::numeric_limits<double>::quiet_NaN();
+  };
+  Fit b = fit(X6, Y6, std::vector<double>(6, 1.0), {1.0, 1.0}, nan_off_start);
+  EXPECT_EQ(g_cap.st.stop, 15);
+  EXPECT_EQ(b.errchk, 1);
+
+  // NaN in a region of the parameters the first step enters: those trial points are unusable
+  // (like too large residuals), the step shrinks and the fit still reaches the minimum.
+  int nan_calls = 0;
+  auto nan_region = [&](const double* b, const double* x, int n, double* f) {
+    bool bad = b[1] > 2.5;
+    if (bad) ++nan_calls;
+    for (int i = 0; i < n; ++i)
+      f[i] = bad ? std::numeric_limits<double>::quiet_NaN() : b[0] + b[1] * x[i];
+  };
+  std::vector<double> ysteep(6);
+  for (int i = 0; i < 6; ++i) ysteep[i] = 1.0 + 2.4 * X6[i] + ((i % 2) ? 0.05 : -0.05);
+  Fit c = fit(X6, ysteep, std::vector<double>(6, 1.0), {40.0, -3.0}, nan_region);
+  LineRef ref = line_ref(X6, ysteep);
+  EXPECT_EQ(c.errchk, 0);
+  EXPECT_NEAR(c.par[1], ref.b1, 1e-6);
+}
+
+TEST(Covariance, VariantsAgreeWithHandComputedMatrixForALinearModel) {
+  LineRef ref = line_ref(X6, Y6);
+  // For a linear model f is quadratic, H = J^T J, and all three forms equal sigma^2 (X^T X)^-1.
+  struct Case { int ivaprx; int covtype; double tol; const char* why; };
+  const Case cases[] = {
+      {1, 1, 1e-7, "(J^T J)^-1"},  {0, 1, 1e-7, "IVAPRX <= 1"}, {9, 1, 1e-7, "IVAPRX >= 7"},
+      {4, 1, 1e-7, "IVAPRX 4"},    {2, 2, 1e-4, "H^-1"},        {5, 2, 1e-4, "H^-1 (5)"},
+      {3, 3, 1e-4, "H^-1 J^T J H^-1"}, {6, 3, 1e-4, "H^-1 J^T J H^-1 (6)"},
+  };
+  for (const Case& k : cases) {
+    fit(X6, Y6, std::vector<double>(6, 1.0), {1.0, 1.0}, line, 0, k.ivaprx);
+    ASSERT_EQ(g_cap.vcv.size(), 3u) << k.why;
+    EXPECT_EQ(g_cap.st.covtype, k.covtype) << k.why;
+    const double want[3] = {ref.s2 * ref.c00, ref.s2 * ref.c10, ref.s2 * ref.c11};
+    for (int t = 0; t < 3; ++t)
+      EXPECT_NEAR(g_cap.vcv[t], want[t], k.tol * std::fabs(want[t])) << k.why << " entry " << t;
+  }
+}
+
+TEST(Covariance, HessianVariantsCostFourteenEvaluationsForFourParameters) {
+  // Cubic polynomial, p = 4: p(p+3)/2 = 14 difference points for H.
+  std::vector<double> x = {0, 1, 2, 3, 4, 5, 6, 7}, y = {1.0, 2.2, 2.9, 4.4, 5.1, 6.3, 6.8, 8.4};
+  auto cubic = [](const double* b, const double* xx, int n, double* f) {
+    for (int i = 0; i < n; ++i) f[i] = b[0] + xx[i] * (b[1] + xx[i] * (b[2] + xx[i] * b[3]));
+  };
+  std::vector<double> w(8, 1.0), s = {0.5, 0.5, 0.5, 0.5};
+  int c1 = fit(x, y, w, s, cubic, 0, 1).calls;
+  int nf1 = g_cap.st.nfcov;
+  int c2 = fit(x, y, w, s, cubic, 0, 2).calls;
+  int nf2 = g_cap.st.nfcov;
+  int c3 = fit(x, y, w, s, cubic, 0, 3).calls;
+  EXPECT_EQ(nf1, 0);
+  EXPECT_EQ(nf2, 14);
+  EXPECT_EQ(c2 - c1, 14);
+  EXPECT_EQ(c3 - c1, 14);
+}
+
+TEST(Covariance, ZeroWeightsRescaleToTheNonzeroObservations) {
+  // N = 10, p = 3 with two zero weights: NDF = 5; the covariance equals that of the fit to the
+  // eight weighted observations alone.
+  std::vector<double> x = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  std::vector<double> y = {2.1, 3.9, 7.2, 11.8, 18.1, 26.2, 35.7, 47.1, 60.0, 74.2};
+  auto quad = [](const double* b, const double* xx, int n, double* f) {
+    for (int i = 0; i < n; ++i) f[i] = b[0] + b[1] * xx[i] + b[2] * xx[i] * xx[i];
+  };
+  std::vector<double> w(10, 1.0);
+  w[3] = 0.0;
+  w[7] = 0.0;
+  Fit a = fit(x, y, w, {1, 1, 1}, quad);
+  std::vector<double> va = g_cap.vcv;
+  EXPECT_EQ(g_cap.st.ndf, 5);
+  EXPECT_EQ(g_cap.st.nnzw, 8);
+  std::vector<double> x8, y8;
+  for (int i = 0; i < 10; ++i)
+    if (w[i] != 0.0) { x8.push_back(x[i]); y8.push_back(y[i]); }
+  Fit b = fit(x8, y8, std::vector<double>(8, 1.0), {1, 1, 1}, quad);
+  ASSERT_EQ(va.size(), 6u);
+  ASSERT_EQ(g_cap.vcv.size(), 6u);
+  for (int t = 0; t < 6; ++t) EXPECT_NEAR(va[t], g_cap.vcv[t], 1e-6 * std::fabs(g_cap.vcv[t]));
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.par[k], b.par[k], 1e-7 * (1 + std::fabs(b.par[k])));
+}
+
+// Reverse communication stepped by hand: the marker values of an invalid trial vector give a
+// large but finite f, so the step counts as no decrease, x returns to x0 and the step is
+// recomputed with a radius cut by Fletcher's factor (at least RDFCMN times the step length).
+TEST(ReverseCommunication, MarkerValuesShrinkTheStepInsteadOfStopping) {
+  using namespace leastsq;
+  const int n = 6, p = 2;
+  std::vector<int> iv(nl_liv(p), 0);
+  std::vector<double> v(nl_lv(p, n), 0.0), jac(n * p), r(n), x = {0.0, 0.0};
+  VLayout L = nl_layout(p, n);
+  double* d = v.data() + L.d;
+  DFAULT(iv.data(), v.data());
+  iv[IV_COVREQ] = -3;
+  auto resid = [&](bool marker) {
+    for (int i = 0; i < n; ++i) r[i] = Y6[i] - (marker ? -9999999.99 : x[0] + x[1] * X6[i]);
+  };
+  resid(false);
+  for (int i = 0; i < n; ++i) {
+    jac[i] = -1.0;
+    jac[i + n] = -X6[i];
+  }
+  NL2ITR(d, iv.data(), jac.data(), n, n, p, r.data(), v.data(), x.data());
+  ASSERT_EQ(iv[IV_REQ], 1);
+  double first_len = v[V_DSTNRM];
+  resid(true);
+  NL2ITR(d, iv.data(), jac.data(), n, n, p, r.data(), v.data(), x.data());
+  ASSERT_EQ(iv[IV_REQ], 1) << "an invalid trial vector must not stop the fit";
+  double ratio = v[V_RADIUS] / first_len;
+  EXPECT_GE(ratio, 0.1 - 1e-12);
+  EXPECT_LE(ratio, 0.5);
+  EXPECT_LE(v[V_DSTNRM], (1.0 + v[V_PHMXFC]) * v[V_RADIUS] * (1 + 1e-12));
+  // Answer truthfully from now on: the fit reaches the least-squares line.
+  for (int guard = 0; guard < 200 && iv[IV_REQ] <= 2; ++guard) {
+    if (iv[IV_REQ] == 1) resid(false);
+    NL2ITR(d, iv.data(), jac.data(), n, n, p, r.data(), v.data(), x.data());
+    if (iv[IV_REQ] == 2) {
+      resid(false);   // J is constant for the line
+      for (int i = 0; i < n; ++i) { jac[i] = -1.0; jac[i + n] = -X6[i]; }
+    }
+  }
+  LineRef ref = line_ref(X6, Y6);
+  EXPECT_GE(iv[IV_REQ], 3);
+  EXPECT_LE(iv[IV_REQ], 6);
+  EXPECT_NEAR(x[0], ref.b0, 1e-7);
+  EXPECT_NEAR(x[1], ref.b1, 1e-7);
+}
+
+}  // namespace

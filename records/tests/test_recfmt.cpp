@@ -1,0 +1,216 @@
+// The recfmt tool end to end: its output format, its exit status, and every diagnostic of the
+// record layer with its exact text on standard error.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "records.hpp"
+
+namespace {
+
+struct ToolRun {
+  int status;  // exit status, -1 when killed
+  std::string out;
+  std::string err;
+};
+
+std::string drain(int fd) {
+  std::string s;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
+  return s;
+}
+
+// Runs recfmt with `args` and `input` on standard input (no shell involved).
+ToolRun recfmt(const std::vector<std::string>& args, const std::string& input) {
+  char in_path[] = "/tmp/recfmt_in_XXXXXX";
+  char out_path[] = "/tmp/recfmt_out_XXXXXX";
+  char err_path[] = "/tmp/recfmt_err_XXXXXX";
+  int in = mkstemp(in_path);
+  int out = mkstemp(out_path);
+  int err = mkstemp(err_path);
+  EXPECT_EQ(write(in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  lseek(in, 0, SEEK_SET);
+  std::vector<char*> argv;
+  std::string prog = RECFMT_PATH;
+  argv.push_back(prog.data());
+  std::vector<std::string> copy = args;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execv(prog.c_str(), argv.data());
+    _exit(127);
+  }
+  int wst = 0;
+  waitpid(pid, &wst, 0);
+  lseek(out, 0, SEEK_SET);
+  lseek(err, 0, SEEK_SET);
+  ToolRun r{WIFEXITED(wst) ? WEXITSTATUS(wst) : -1, drain(out), drain(err)};
+  ::close(in);
+  ::close(out);
+  ::close(err);
+  unlink(in_path);
+  unlink(out_path);
+  unlink(err_path);
+  return r;
+}
+
+struct ToolCase {
+  std::vector<std::string> args;
+  std::string input;
+  int status;
+  std::string out;
+  std::string err;
+  const char* why;
+};
+
+void check(const std::vector<ToolCase>& table) {
+  for (const ToolCase& c : table) {
+    ToolRun r = recfmt(c.args, c.input);
+    std::string cmd;
+    for (const std::string& a : c.args) cmd += " '" + a + "'";
+    EXPECT_EQ(r.status, c.status) << cmd << " -- " << c.why;
+    EXPECT_EQ(r.out, c.out) << cmd << " -- " << c.why;
+    EXPECT_EQ(r.err, c.err) << cmd << " -- " << c.why;
+  }
+}
+
+TEST(Recfmt, WritesAndReads) {
+  check({
+      {{"write", "(1P,E13.5)", "d:123.45"}, "", 0, "  1.23450E+02\n", "", "scaled E"},
+      {{"write", "(I3,1X,A,F6.2)", "i:-7", "a:ab ", "d:0.125"}, "", 0, " -7 ab   0.13\n", "",
+       "mixed items; a: keeps its trailing blank"},
+      {{"write", "(2I2)", "i:1", "i:2", "i:3"}, "", 0, " 1 2\n 3\n", "", "reversion"},
+      {{"write", "(F6.1,E10.2)", "d:-inf", "d:nan"}, "", 0, "  -inf       nan\n", "",
+       "strtod literals for infinity and NaN"},
+      {{"write", "(/,'x',/)"}, "", 0, "\nx\n\n", "", "no items"},
+      {{"read", "(F8.2,I5)", "d", "i"}, "  12.5    7\n", 0, "12.5\n7\n", "", "two fields"},
+      {{"read", "(A3,A5)", "a2", "a5"}, "ABCDE\n", 0, "[BC]\n[DE   ]\n", "",
+       "strings with their blanks"},
+      {{"read", "(2D13.5)", "d", "d"}, "          2.5          250", 0,
+       "2.5\n0.0025000000000000001\n", "", "last line without a line feed"},
+      {{"read", "(I5)", "i"}, "\n", 0, "0\n", "", "empty line reads blank"},
+      {{"read", "(F10.0)", "d"}, "0.1\nsecond line\n", 0, "0.10000000000000001\n", "",
+       "only the first line"},
+  });
+}
+
+TEST(Recfmt, EveryDiagnosticEndsWithStatusOne) {
+  check({
+      {{"read", "(I7)", "i"}, "    5.0\n", 1, "",
+       "I/O error 231 in formatted read, internal file: error on data conversion\n",
+       "point in an integer field"},
+      {{"read", "(I5)", "i"}, "", 1, "",
+       "I/O error 217 in formatted read, unit 5: attempt to read past end of file\n"
+       "file stdin, record 1\n",
+       "no line on standard input"},
+      {{"read", "(I1,/,I1)", "i", "i"}, "1\n2\n", 1, "",
+       "I/O error 217 in formatted read, internal file: attempt to read past end of file\n",
+       "second record of the line buffer"},
+      {{"write", "(I3,/,70000X,I1)", "i:5", "i:1"}, "", 1, "  5\n",
+       "I/O error 219 in formatted write, unit 6: attempt to read/write past end of record\n",
+       "record longer than the longest record; the first record was already written"},
+      {{"read", "(600X,65000X,I1)", "i"}, "1\n", 1, "",
+       "I/O error 219 in formatted read, internal file: attempt to read/write past end of "
+       "record\n",
+       "field beyond the longest record"},
+      {{"write", "(I2,F5.1)", "i:1", "i:2"}, "", 1, "",
+       "I/O error 235 in formatted write, unit 6: edit descriptor does not match item type\n",
+       "integer under F; the unfinished record is not written"},
+      {{"read", "(A4)", "d"}, "abcd\n", 1, "",
+       "I/O error 235 in formatted read, internal file: edit descriptor does not match item "
+       "type\n",
+       "double under A"},
+      {{"write", "('x')", "i:1"}, "", 1, "",
+       "I/O error 246 in formatted write, unit 6: infinite format scan for edit descriptor\n",
+       "no data descriptor for the item"},
+      {{"write", "(I5,Q)", "i:1"}, "", 1, "",
+       "I/O error 221 in formatted write, unit 6: syntax error in format string\n"
+       "format (I5,Q)\n"
+       "           ^\n",
+       "unknown descriptor, caret under it"},
+      {{"read", "(2(I5)", "i"}, "1\n", 1, "",
+       "I/O error 222 in formatted read, internal file: unbalanced parentheses in format "
+       "string\n"
+       "format (2(I5)\n"
+       "             ^\n",
+       "unclosed parenthesis, caret after the end"},
+  });
+}
+
+TEST(Recfmt, HelpAndUsage) {
+  ToolRun r = recfmt({"--help"}, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("recfmt write FORMAT ITEM..."), std::string::npos);
+  EXPECT_NE(r.out.find("recfmt read FORMAT KIND..."), std::string::npos);
+  EXPECT_EQ(r.err, "");
+  const std::vector<std::vector<std::string>> bad = {
+      {"write", "(I5)", "i:12x"},
+      {"write", "(I5)", "i:99999999999"},
+      {"write", "(F5.1)", "d:"},
+      {"write", "(F5.1)", "x:1"},
+      {"read", "(I5)", "a0"},
+      {"read", "(I5)", "q"},
+      {"frobnicate", "(I5)"},
+      {"write"},
+  };
+  for (const auto& args : bad) {
+    r = recfmt(args, "");
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("usage: recfmt"), std::string::npos);
+  }
+}
+
+// Internal writes cannot be reached through recfmt; their fatal diagnostics are checked here.
+TEST(FatalLayer, InternalWriteDiagnostics) {
+  char buf[4];
+  EXPECT_EXIT(records::write_internal(buf, 4, "(I5)", {records::I(1)}), testing::ExitedWithCode(1),
+              "^I/O error 219 in formatted write, internal file: attempt to read/write past end "
+              "of record\n$");
+  EXPECT_EXIT(records::write_internal(buf, 4, "(I1,/,I1)", {records::I(1), records::I(2)}),
+              testing::ExitedWithCode(1),
+              "^I/O error 220 in formatted write, internal file: write after last internal "
+              "record\n$");
+  EXPECT_EXIT(records::write_internal(buf, 4, "(2I2)", {records::I(1), records::I(2), records::I(3)}),
+              testing::ExitedWithCode(1), "error 220 .*write after last internal record");
+}
+
+TEST(FatalLayer, FileDiagnosticNamesFileAndRecord) {
+  char path[] = "/tmp/records_fatal_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "a\nb\n", 4), 4);
+  ::close(fd);
+  records::Unit u;
+  ASSERT_EQ(records::open_read(u, path, 12), 0);
+  char line[500];
+  records::read_line(u, line, 500);
+  records::read_line(u, line, 500);
+  std::string expected = "^I/O error 217 in formatted read, unit 12: attempt to read past end of "
+                         "file\nfile " + std::string(path) + ", record 3\n$";
+  EXPECT_EXIT(records::read_line(u, line, 500), testing::ExitedWithCode(1), expected);
+  records::close(u);
+
+  records::Unit w;
+  ASSERT_EQ(records::open_write(w, path, 9), 0);
+  records::write(w, "(I2)", {records::I(1)});
+  expected = "^I/O error 235 in formatted write, unit 9: edit descriptor does not match item "
+             "type\nfile " + std::string(path) + ", record 2\n$";
+  EXPECT_EXIT(records::write(w, "(I2)", {records::D(1.0)}), testing::ExitedWithCode(1), expected);
+  records::close(w);
+  std::remove(path);
+}
+
+}  // namespace
