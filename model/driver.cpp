@@ -44,8 +44,13 @@ void header_clock(int mday, int mon0, int year, int hour, int min, int sec, char
   const char* mon = (mon0 >= 0 && mon0 < 12) ? kMonths[mon0] : "???";
   int yy = year % 100;
   if (yy < 0) yy += 100;
-  std::snprintf(date, 10, "%2d-%s-%02d", mday % 100, mon, yy);
-  std::snprintf(time, 9, "%02d:%02d:%02d", hour % 100, min % 100, sec % 100);
+  char d[32], t[32];
+  std::snprintf(d, sizeof d, "%2d-%s-%02d", mday % 100, mon, yy);
+  std::snprintf(t, sizeof t, "%02d:%02d:%02d", hour % 100, min % 100, sec % 100);
+  std::memcpy(date, d, 9);
+  date[9] = '\0';
+  std::memcpy(time, t, 8);
+  time[8] = '\0';
 }
 
 void header(const char* title) {

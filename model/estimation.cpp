@@ -161,7 +161,20 @@ void estimate_group(int r) {
     int lim = kavo1.REACHEND[r] + 15;
     kavo1.NSEGSIM = lim < nseg ? lim : nseg;
   }
-  if (!steady_state_run()) kavo1.TFINALEST = kavoest.XM[kavoest.NOBS] + 2.0 * kavo1.DT;
+  // The group's simulations cover segments 1 .. NSEGSIM only, so what is compared with the
+  // observations must lie within them: in a dynamic run the concentration at print location k
+  // (between segments PRSEG(k) and PRSEG(k)+1) for the k-th observed group, in a steady-state
+  // run the concentration at each observation distance.
+  const double end_sim = kavod.XSEG[kavo1.NSEGSIM];
+  if (!steady_state_run()) {
+    const int k = kavo1.NOBSRCH;
+    if (k > kavod.NPRLOC) error9(1, r, k, kavod.NPRLOC);
+    if (kavo1.PRSEG[k] + 1 > kavo1.NSEGSIM) error8(2, kavod.PREFF[k], end_sim);
+    kavo1.TFINALEST = kavoest.XM[kavoest.NOBS] + 2.0 * kavo1.DT;
+  } else {
+    for (int j = 1; j <= kavoest.NOBS; ++j)
+      if (kavoest.XM[j] > end_sim) error8(3, kavoest.XM[j], end_sim);
+  }
   // The estimation of this group is added by the estimation driver: it fits the free
   // parameters of segments ISEGFIRST .. REACHEND[r] to the observations and writes the
   // estimates back into the model state.

@@ -34,8 +34,10 @@ void weights2(int j);
 void reachest();
 
 // One group of reaches (first segment kavo1.ISEGFIRST, last reach r, observations in kavoest):
-// counts the group as observed, sets the segments simulated and, in a dynamic run, the end
-// time of its simulations, and resets the group.  The estimation of this group is added by the
+// counts the group as observed, sets the segments simulated, checks that the observations can
+// be compared with the simulation of those segments (dynamic run: the k-th observed group needs
+// print location k within them; steady state: every distance within them), sets the end time
+// of the group's simulations (dynamic run), and resets the group.  The estimation of this group is added by the
 // estimation driver.
 void estimate_group(int r);
 

@@ -294,7 +294,7 @@ void input2() {
 
   // The downstream boundary row divides by the dispersion coefficient of the last segment.
   double dlast = kavod.DCOEF[kavod.NSEGTOT];
-  if (!(dlast > 0.0)) error8(1, dlast);
+  if (!(dlast > 0.0)) error8(1, dlast, 0.0);
 }
 
 // ---- solutes and reactions -------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/input.hpp"
 #include "model/state.hpp"
 #include "records/records.hpp"
 
@@ -423,17 +424,11 @@ void saven(int nseg) {
 void setup2() {
   Kavo1& k = kavo1;
   if (k.QINT == 0.0) return;
-  records::Unit& u = ldevices.unit[LD_FLOW];
-  records::rewind(u);
-  // The flow interval record, the count record and the flow location records are passed over
-  // as data records: comment lines ("#" in column 1) do not count.
-  char buf[500];
-  int passed = 0;
-  while (passed < k.NQLOC + 2) {
-    records::Status st;
-    if (records::read_line_st(u, buf, 500, &st) != 0) io_failure(st);
-    if (buf[0] != '#') ++passed;
-  }
+  records::rewind(ldevices.unit[LD_FLOW]);
+  // Pass over the flow interval record, the count record and the flow location records with
+  // the line reader (comment lines are passed over as usual), then read the first flow set.
+  char buf[LINELEN + 1];
+  for (int rec = 1; rec <= k.NQLOC + 2; ++rec) getline(LD_FLOW, buf);
   readq();
   qainit();
 }

@@ -160,12 +160,7 @@ void output(int j, double* cval, double* sval);
 // Steady-state profiles: one record per segment in every output file (and sorbed file).
 void outputss();
 
-// ---- supplied by the flow-file reader (model/input.cpp) -------------------------------------------
-// readq: reads the next flow set of the flow file (ldevices entry LD_FLOW) into QLOCLAT, QLOCQ,
-//        QLOCA, QLOCC of kavo1 (NQLOC values each, entry NQLOC + 1 of QLOCLAT and QLOCC set to
-//        entry NQLOC); a missing set ends the run with the record-layer diagnostic.
-// qainit: puts the current flow set on all kavod.NSEGTOT segments: QSEG, ACHAN, LATQIN, LATCIN.
-void readq();
-void qainit();
+// The flow changes use the flow-file reader of model/input.hpp: readq (next flow set) and
+// qainit (the flow set on the segments); setup2 also uses its line reader getline.
 
 }  // namespace kavo

@@ -78,6 +78,13 @@ const char* const kError7Msg[] = {
 };
 const char* const kError8Msg[] = {
     "(/,/,2X,'Error: The dispersion coefficient of the last reach must be',/,2X,'greater than zero (the downstream boundary divides by it).',/,/,2X,'Dispersion Coefficient Specified: ',1P,E16.8,/,/)",
+    "(/,/,2X,'Error: The print location of an observed reach lies below',/,2X,'the segments simulated for its estimation.',/,/,2X,'Print Location                 : ',1P,E16.8,/,2X,'End of the Simulated Segments  : ',1P,E16.8,/,/)",
+    "(/,/,2X,'Error: An observation distance lies below the segments',/,2X,'simulated for its estimation.',/,/,2X,'Distance Specified             : ',1P,E16.8,/,2X,'End of the Simulated Segments  : ',1P,E16.8,/,/)",
+};
+// Number of values each `error8` message shows.
+const int kError8Items[] = {1, 2, 2};
+const char* const kError9Msg[] = {
+    "(/,/,2X,'Error: Too few print locations for the observed reaches.',/,/,2X,'In a dynamic simulation the k-th reach with observations is',/,2X,'compared with print location k.',/,/,10X,'Reach with Observations           : ',I5,/,10X,'Print Location Needed (k)         : ',I5,/,10X,'Number of Print Locations (NPRLOC) : ',I5,/,/)",
 };
 // Number of values each `error7` message shows.
 const int kError7Items[] = {1, 2, 1, 1, 1, 1, 1};
@@ -224,10 +231,20 @@ void error7(int code, int first, int second) {
   free_form_notice_and_end();
 }
 
-void error8(int code, double value) {
-  const char* fmt = pick(kError8Msg, 1, code);
+void error8(int code, double first, double second) {
+  const char* fmt = pick(kError8Msg, 3, code);
   if (fmt == nullptr) unknown_code("error8", code);
-  both(fmt, {records::D(value)});
+  if (kError8Items[code - 1] == 1)
+    both(fmt, {records::D(first)});
+  else
+    both(fmt, {records::D(first), records::D(second)});
+  free_form_notice_and_end();
+}
+
+void error9(int code, int first, int second, int third) {
+  const char* fmt = pick(kError9Msg, 1, code);
+  if (fmt == nullptr) unknown_code("error9", code);
+  both(fmt, {records::I(first), records::I(second), records::I(third)});
   free_form_notice_and_end();
 }
 

@@ -263,12 +263,18 @@ void echo(const char* fmt, records::Items items);
 
 // Fatal input errors of this program's own checks on input that the numerics cannot use (same
 // reporting as above, free-form notice).  Codes of `error7` (first value, second value):
-//   1 fewer than 1 reach (NRCH, -)            5 negative number of print locations (NPRLOC, -)
-//   2 a reach with fewer than 1 segment (r, n) 6 fewer than 1 boundary entry (NBOUND, -)
-//   3 fewer than 2 segments in total (NSEGTOT, -) 7 fewer than 2 flow locations (NQLOC, -)
+//   1 fewer than 1 reach (NRCH, -)                 5 negative number of print locations (NPRLOC, -)
+//   2 a reach with fewer than 1 segment (r, n)     6 fewer than 1 boundary entry (NBOUND, -)
+//   3 fewer than 2 segments in total (NSEGTOT, -)  7 fewer than 2 flow locations (NQLOC, -)
 //   4 fewer than 1 solute (NSOL, -)
-// Codes of `error8` (one double): 1 dispersion coefficient of the last segment not above 0.
+// Codes of `error8` (doubles):
+//   1 dispersion coefficient of the last segment not above 0 (DCOEF, -)
+//   2 print location of an observed group below its simulated segments (PREFF(k), XSEG(NSEGSIM))
+//   3 observation distance below the simulated segments of its group (XM(J), XSEG(NSEGSIM))
+// Codes of `error9` (three integers):
+//   1 more observed groups than print locations in a dynamic run (reach r, group k, NPRLOC)
 [[noreturn]] void error7(int code, int first, int second);
-[[noreturn]] void error8(int code, double value);
+[[noreturn]] void error8(int code, double first, double second);
+[[noreturn]] void error9(int code, int first, int second, int third);
 
 }  // namespace kavo

@@ -335,8 +335,9 @@ struct CacheEntry {
 };
 
 CacheEntry g_cache[CACHE_SIZE];
-int g_ncache = 0;
-Format g_scratch;
+int g_ncache = 0;  // slots in use
+int g_victim = 0;  // next slot to reuse once all are in use
+Format g_scratch;  // texts too long to be kept
 
 unsigned long text_hash(const char* s, int n) {
   unsigned long h = 1469598103934665603UL;
@@ -348,7 +349,8 @@ unsigned long text_hash(const char* s, int n) {
 }
 
 // Parsed form of a format text: from the table when the same text was parsed before, else
-// parsed now (and kept while the table has room).
+// parsed now and kept. When the table is full, slots are reused in turn (a text parsed again
+// later gives the same nodes, so reuse only costs time).
 const Format* lookup(const char* fmt, int* rc, int* column) {
   int n = static_cast<int>(std::strlen(fmt));
   unsigned long h = text_hash(fmt, n);
@@ -359,21 +361,24 @@ const Format* lookup(const char* fmt, int* rc, int* column) {
       return &e.f;
     }
   }
-  Format* f = &g_scratch;
-  CacheEntry* slot = nullptr;
-  if (g_ncache < CACHE_SIZE && n < CACHE_KEY) {
-    slot = &g_cache[g_ncache];
-    f = &slot->f;
+  if (n >= CACHE_KEY) {
+    *rc = parse_format(fmt, n, g_scratch, column);
+    return *rc ? nullptr : &g_scratch;
   }
-  *rc = parse_format(fmt, n, *f, column);
+  CacheEntry* slot;
+  if (g_ncache < CACHE_SIZE) {
+    slot = &g_cache[g_ncache++];
+  } else {
+    slot = &g_cache[g_victim];
+    g_victim = (g_victim + 1) % CACHE_SIZE;
+  }
+  slot->len = -1;  // no text matches a slot while it is being filled or after a failed parse
+  *rc = parse_format(fmt, n, slot->f, column);
   if (*rc) return nullptr;
-  if (slot) {
-    slot->hash = h;
-    slot->len = n;
-    std::memcpy(slot->key, fmt, static_cast<std::size_t>(n));
-    g_ncache++;
-  }
-  return f;
+  slot->hash = h;
+  slot->len = n;
+  std::memcpy(slot->key, fmt, static_cast<std::size_t>(n));
+  return &slot->f;
 }
 
 // ---- status --------------------------------------------------------------------------------

@@ -11,8 +11,8 @@
 //
 // Two layers of entry points:
 //   - the checked layer (`*_st` functions) returns 0 or an error number (231, 217, 219, 220,
-//     235, 246, 221, 222) and fills a `Status`; it never ends the process (used by fuzzers and
-//     by programs that want to report errors themselves);
+//     235, 246, 221, 222, or 101 for a unit that is not open) and fills a `Status`; it never
+//     ends the process (used by fuzzers and by programs that want to report errors themselves);
 //   - the fatal layer (`write`, `read_internal`, `read_line`, ...) calls the checked layer and on
 //     any error writes the diagnostic to standard error and ends the process with status 1.
 //

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +16,17 @@ namespace kavotest {
 
 namespace fs = std::filesystem;
 
-std::string case_dir(const std::string& name) { return std::string(KAVO_CASES) + "/" + name; }
+RunDirGuard::~RunDirGuard() {
+  if (!dir.empty() && !::testing::Test::HasFailure()) {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+}
+
+std::string case_dir(const std::string& name) {
+  if (!name.empty() && name[0] == '/') return name;
+  return std::string(KAVO_CASES) + "/" + name;
+}
 
 std::string slurp(const std::string& path, bool* exists) {
   std::ifstream in(path, std::ios::binary);

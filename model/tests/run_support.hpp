@@ -24,7 +24,14 @@ struct RunResult {
   std::string dir;     // the run directory (kept for inspection)
 };
 
-// Path of an input set below the test cases folder.
+// Removes a run directory when it goes out of scope, unless the current test has failed (then
+// the directory stays for inspection and its path is in the failure output).
+struct RunDirGuard {
+  std::string dir;
+  ~RunDirGuard();
+};
+
+// Path of an input set below the test cases folder (an absolute path is taken as it is).
 std::string case_dir(const std::string& name);
 
 // Makes a fresh directory holding a copy of input set `name` (empty name: an empty directory),

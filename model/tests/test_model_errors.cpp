@@ -9,6 +9,7 @@
 // right-justified in 16 columns; D16.8 without a scale factor writes 0.dddddddd D+ee.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -235,15 +236,88 @@ std::vector<FatalCase> fatal_cases() {
        "  greater than zero (the downstream boundary divides by it).\n\n"
        "  Dispersion Coefficient Specified:   0.00000000E+00\n\n\n",
        kNotice},
+      // ---- observations that the group's simulation cannot reach ----
+      {"fewer_print_locations_than_observed_reaches", A,
+       {{"params.inp", "    3    1  NPRLOC IOPT", "    0    1"},
+        {"params.inp", "          5.0  above the first segment centre", "#"},
+        {"params.inp", "        100.0", "#"},
+        {"params.inp", "        155.0  last segment centre", "#"}},
+       "\n\n  Error: Too few print locations for the observed reaches.\n\n"
+       "  In a dynamic simulation the k-th reach with observations is\n"
+       "  compared with print location k.\n\n"
+       "          Reach with Observations           :     2\n"
+       "          Print Location Needed (k)         :     1\n"
+       "          Number of Print Locations (NPRLOC) :     0\n\n\n",
+       kNotice},
+      // Reach 2 of 60 segments of 1: reach 1 is simulated on 4 + 15 segments, to the centre
+      // at 100 + 14.5; its print location 150 lies below.
+      {"print_location_below_simulated_segments", A,
+       {{"params.inp", kReach2, "   60          60.          0.8          2.0       2.0e-4"},
+        {"params.inp", "          5.0  above the first segment centre", "        150.0"},
+        {"data.inp", "    0", "    1\n            0.6            1.0"}},
+       "\n\n  Error: The print location of an observed reach lies below\n"
+       "  the segments simulated for its estimation.\n\n"
+       "  Print Location                 :   1.50000000E+02\n"
+       "  End of the Simulated Segments  :   1.14500000E+02\n\n\n",
+       kNotice},
+      // Reach 3 of 50 segments of 2: reach 1 is simulated on 2 + 15 segments, to the centre
+      // 61 + 11 * 2 = 83.
+      {"observation_distance_below_simulated_segments", C,
+       {{"params.inp", "    5         100.          4.0          2.0       5.0e-5",
+         "   50         100.          4.0          2.0       5.0e-5"},
+        {"data.inp", "           20.0           2.45", "          100.0           2.45"}},
+       "\n\n  Error: An observation distance lies below the segments\n"
+       "  simulated for its estimation.\n\n"
+       "  Distance Specified             :   1.00000000E+02\n"
+       "  End of the Simulated Segments  :   8.30000000E+01\n\n\n",
+       kNotice},
       // ---- missing input files (message without notice) ----
       {"missing_parameter_file", A, {{"control.inp", "params.inp", "nothere.inp"}},
        "\n\n  Error: Input File Not Found.\n\n"
        "  Missing Input File: nothere.inp                             \n\n\n",
        ""},
+      {"blank_name_record_is_an_empty_name", A, {{"control.inp", "flow.inp", ""}},
+       "\n\n  Error: Input File Not Found.\n\n"
+       "  Missing Input File:                                         \n\n\n",
+       ""},
+      {"name_cut_after_column_40", A,
+       {{"control.inp", "data.inp", "observations_of_the_spring_campaign_2026.inp"}},
+       "\n\n  Error: Input File Not Found.\n\n"
+       "  Missing Input File: observations_of_the_spring_campaign_2026\n\n\n",
+       ""},
       {"missing_nlsqfit_input_file", A, {{"control.inp", "nlsq.inp", "estimation.inp"}},
        "\n\n  Error: Input File Not Found.\n\n"
        "  Missing Input File: estimation.inp                          \n\n\n",
        ""},
+  };
+}
+
+void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.name; }
+
+// For the cases where the order of echo and check matters: the text of echo.out right before
+// the message.  A check follows the echo of the values it tests; a record that fails its check
+// is not echoed when its echo comes after the check (a reach line, the print-location table).
+std::map<std::string, std::string> echo_before_message() {
+  const std::string dashes40(40, '-'), dashes52(52, '-');
+  return {
+      {"print_option_3", "          Print Option                              :     3\n"},
+      {"reaches_31", "          Number of Reaches  :    31\n\n\n"},
+      {"storage_area_negative", "          " + dashes52 + "\n"},
+      {"solutes_2",
+       "          Number of Solutes:   2\n          Decay Option     :   0\n"
+       "          Sorption Option  :   0\n"},
+      {"negative_print_locations", "          Interpolation Option      :   1\n\n"},
+      {"print_location_beyond_last_centre", "          Print location set to       12.50000\n\n\n\n"},
+      {"boundary_entries_201", "          Boundary Condition Option             :   1\n\n"},
+      {"interpolated_table_ends_early", "          Boundary Condition Option             :   3\n\n"},
+      {"flow_locations_31", "          Number of Flow Locations :  31\n\n"},
+      {"first_flow_location_not_at_start", "           1.0000E+00           4.0000E+00\n"},
+      {"no_dispersion_in_last_reach", "              2  2.00000E+00  2.00000E-04\n"},
+      {"weight_revision_option_2", "          Weight Revision Option                 :       2\n"},
+      {"observations_201", "          " + dashes40 + "\n"},
+      {"observation_times_closer_than_step", "             0.7000      1.0000E+00\n"},
+      {"observation_distance_beyond_last_centre", "           151.0000      2.5000E+00\n"},
+      {"fewer_print_locations_than_observed_reaches", "             1.8000      2.5000E+00\n"},
   };
 }
 
@@ -254,6 +328,7 @@ TEST_P(FatalInputError, MessageOnScreenAndAtEndOfEcho) {
   std::string why;
   std::string dir = kavotest::prepare(c.input_set, c.edits, &why);
   ASSERT_FALSE(dir.empty()) << why;
+  kavotest::RunDirGuard guard{dir};
   kavotest::RunResult r = kavotest::run_kavo(dir);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(kavotest::diff_lines(std::string(c.message) + c.notice, r.out), "");
@@ -263,6 +338,14 @@ TEST_P(FatalInputError, MessageOnScreenAndAtEndOfEcho) {
   ASSERT_GE(echo.size(), msg.size());
   EXPECT_EQ(kavotest::diff_lines(msg, echo.substr(echo.size() - msg.size())), "")
       << "echo.out does not end with the message";
+  static const std::map<std::string, std::string> before = echo_before_message();
+  auto it = before.find(c.name);
+  if (it != before.end()) {
+    const std::string head = echo.substr(0, echo.size() - msg.size());
+    ASSERT_GE(head.size(), it->second.size());
+    EXPECT_EQ(kavotest::diff_lines(it->second, head.substr(head.size() - it->second.size())), "")
+        << "echo before the message";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, FatalInputError, ::testing::ValuesIn(fatal_cases()),
@@ -274,6 +357,7 @@ TEST(MissingFile, ParameterFileEndsEchoAfterItsNameLine) {
   std::string why;
   std::string dir = kavotest::prepare(A, {{"control.inp", "params.inp", "nothere.inp"}}, &why);
   ASSERT_FALSE(dir.empty()) << why;
+  kavotest::RunDirGuard guard{dir};
   kavotest::RunResult r = kavotest::run_kavo(dir);
   EXPECT_EQ(r.status, 2);
   std::string expected = std::string(kavotest::kHeaderMasked) +
@@ -288,6 +372,7 @@ TEST(MissingFile, ControlFileIsNamedRightJustifiedInForty) {
   std::string why;
   std::string dir = kavotest::prepare("", {}, &why);
   ASSERT_FALSE(dir.empty()) << why;
+  kavotest::RunDirGuard guard{dir};
   kavotest::RunResult r = kavotest::run_kavo(dir);
   EXPECT_EQ(r.status, 2);
   const std::string msg =
@@ -308,6 +393,8 @@ struct IoCase {
   const char* error_text;  // the record layer's text of the error number
 };
 
+void PrintTo(const IoCase& c, std::ostream* os) { *os << c.name; }
+
 class RecordFailure : public ::testing::TestWithParam<IoCase> {};
 
 TEST_P(RecordFailure, DiagnosticOnStandardErrorAndStatusOne) {
@@ -315,6 +402,7 @@ TEST_P(RecordFailure, DiagnosticOnStandardErrorAndStatusOne) {
   std::string why;
   std::string dir = kavotest::prepare(c.input_set, c.edits, &why);
   ASSERT_FALSE(dir.empty()) << why;
+  kavotest::RunDirGuard guard{dir};
   kavotest::RunResult r = kavotest::run_kavo(dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");

@@ -2,14 +2,20 @@
 // rounding, the run type, the clock texts of the run header, the location of print points
 // between segment centres, steady flow on the segments, and the location and interpolation of
 // segments between flow locations.  Expected numbers are hand calculations.
+#include <fcntl.h>
+#include <setjmp.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "model/driver.hpp"
+#include "model/estimation.hpp"
 #include "model/input.hpp"
 #include "model/solver.hpp"
 #include "model/state.hpp"
@@ -31,7 +37,10 @@ class ModelState : public ::testing::Test {
     dir_ = d;
     ASSERT_EQ(records::open_write(ldevices.unit[LD_ECHO], (dir_ + "/echo.out").c_str(), 30), 0);
   }
-  void TearDown() override { close_all_units(); }
+  void TearDown() override {
+    close_all_units();
+    kavotest::RunDirGuard cleanup{dir_};
+  }
 
   std::string echo_text() {
     close_unit(LD_ECHO);
@@ -242,6 +251,97 @@ TEST_F(ModelState, CentreOnLastFlowLocationGetsWeightOne) {
   qweights();
   EXPECT_EQ(kavo1.FLIDX[2], 2);
   EXPECT_EQ(kavo1.FLWT[2], 1.0);
+}
+
+// Runs `check` with the end of the run caught: returns the exit status the model asked for, or
+// -1 when `check` returned normally.  The screen output of a fatal message is discarded.
+sigjmp_buf g_caught;
+int g_status = -1;
+void catch_end(int status) {
+  g_status = status;
+  siglongjmp(g_caught, 1);
+}
+
+template <typename F>
+int caught_status(F check) {
+  std::fflush(stdout);
+  int saved = dup(1);
+  int null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  g_status = -1;
+  set_end_run_handler(catch_end);
+  if (sigsetjmp(g_caught, 0) == 0) check();
+  set_end_run_handler(nullptr);
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  close(null);
+  return g_status;
+}
+
+TEST_F(ModelState, ObservationTimesAgainstStartAndStep) {
+  // Start 0, step 0.1 h: the first time must lie after 0.1, the following ones at least one
+  // step apart and not decreasing.
+  struct {
+    std::vector<double> times;
+    int status;          // -1 accepted, 2 stopped
+    const char* words;   // part of the message in echo.out
+    const char* why;
+  } cases[] = {
+      {{0.1}, 2, "The time of the first observation", "first time equal to start plus step"},
+      {{0.1000001}, -1, "", "first time just after start plus step"},
+      {{1.0, 1.05}, 2, "greater than the timestep", "closer than one step"},
+      {{1.0, 1.1}, -1, "", "one step apart (1.1 - 1.0 rounds above 0.1)"},
+      {{1.0, 1.0}, 2, "greater than the timestep", "equal times"},
+      {{1.0, 0.9}, 2, "ascending time", "decreasing times"},
+  };
+  for (const auto& c : cases) {
+    TearDown();  // a fresh state and echo file for every case
+    SetUp();
+    kavo1.TIME = 0.0;
+    kavo1.DT = 0.1;
+    for (size_t j = 0; j < c.times.size(); ++j) kavoest.XM[j + 1] = c.times[j];
+    int st = caught_status([&] {
+      for (size_t j = 1; j <= c.times.size(); ++j) datachk(static_cast<int>(j));
+    });
+    EXPECT_EQ(st, c.status) << c.why;
+    std::string echo = echo_text();
+    EXPECT_NE(echo.find(c.words), std::string::npos) << c.why << "\n" << echo;
+  }
+}
+
+TEST_F(ModelState, ObservationDistancesBetweenCentres) {
+  // Centres 5, 15, 25.
+  struct {
+    double x;
+    int status;
+    double x_used;
+    int seg;
+    double wt;
+  } cases[] = {
+      {15.0, -1, 15.0, 1, 1.0},  // on an inner centre: the interval above it
+      {20.0, -1, 20.0, 2, 0.5},
+      {25.0, -1, 25.0, 2, 1.0},  // on the last centre: segment n - 1, weight 1
+      {2.0, -1, 5.0, 1, 0.0},    // above the first centre: moved there, with a warning
+      {25.0001, 2, 25.0001, 0, 0.0},  // below the last centre, even inside the last segment
+  };
+  for (const auto& c : cases) {
+    TearDown();  // a fresh state and echo file for every case
+    SetUp();
+    uniform_stream(3, 10.0, 0.0);
+    kavoest.XM[1] = c.x;
+    int st = caught_status([&] { weights2(1); });
+    EXPECT_EQ(st, c.status) << c.x;
+    EXPECT_EQ(kavoest.XM[1], c.x_used) << c.x;
+    if (st == -1) {
+      EXPECT_EQ(kavoest.OBSSEG[1], c.seg) << c.x;
+      EXPECT_EQ(kavoest.OBSWT[1], c.wt) << c.x;
+    }
+    std::string echo = echo_text();
+    EXPECT_EQ(echo.find("WARNING: Distance Specified (       2.00000)") != std::string::npos,
+              c.x == 2.0)
+        << echo;
+  }
 }
 
 TEST(ShareWeightedAverage, Values) {

@@ -18,6 +18,7 @@ using kavotest::Edit;
 
 namespace {
 
+// Runs an edited copy of an input set.
 kavotest::RunResult run_case(const std::string& name, const std::vector<Edit>& edits) {
   std::string why;
   std::string dir = kavotest::prepare(name, edits, &why);
@@ -38,6 +39,7 @@ class GoldenEcho : public ::testing::TestWithParam<const char*> {};
 TEST_P(GoldenEcho, EchoFileMatchesReviewedGolden) {
   const std::string name = GetParam();
   kavotest::RunResult r = run_case(name, {});
+  kavotest::RunDirGuard guard_r{r.dir};
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "") << "a run that ends normally writes nothing to the screen";
   EXPECT_EQ(r.err, "");
@@ -57,6 +59,7 @@ TEST(OutputFiles, SteadyStateProfilesPerSegment) {
   // everywhere; storage 0 (reach 1: no exchange, no storage sorption), 0.4 (reach 2:
   // 1e-4 * 0.8 / (1e-4 + 1e-4)), 2.5 (reach 3: exchange only); sorbed Kd * 2.5 = 0.5, 1.0, 0.
   kavotest::RunResult r = run_case("steady_state", {});
+  kavotest::RunDirGuard guard_r{r.dir};
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string profile =
       "  1.500000E+01  2.500000E+00  0.000000E+00\n"
@@ -87,6 +90,7 @@ TEST(OutputFiles, SteadyStateProfilesPerSegment) {
 TEST(OutputFiles, EstimationFilesAreCreatedEvenWithoutEstimation) {
   for (const char* name : {"dynamic_steady_flow", "steady_state"}) {
     kavotest::RunResult r = run_case(name, {});
+    kavotest::RunDirGuard guard_r{r.dir};
     ASSERT_EQ(r.status, 0) << name << r.out << r.err;
     bool par = false, nls = false;
     kavotest::slurp(r.dir + "/parest.out", &par);
@@ -101,6 +105,7 @@ TEST(OutputFiles, DynamicRecordsStartWithInitialConditions) {
   // (8 + 1) div 2 + 1 = 5 passes after the initial record).  The first record holds the uniform
   // initial state 1.0 in channel and storage zone.
   kavotest::RunResult a = run_case("dynamic_steady_flow", {});
+  kavotest::RunDirGuard guard_a{a.dir};
   ASSERT_EQ(a.status, 0) << a.out << a.err;
   std::string out = kavotest::slurp(a.dir + "/solute1.out");
   std::vector<std::string> lines = kavotest::lines_of(out);
@@ -116,6 +121,7 @@ TEST(OutputFiles, DynamicRecordsStartWithInitialConditions) {
   // over QUP 2 gives b = 5; the sorbed file shows Kd * 5 = 0.5 at location 1 (segment 3, reach
   // 1) and 0 at location 2 (segment 6, reach 2, Kd = 0).
   kavotest::RunResult b = run_case("dynamic_unsteady_reactive", {});
+  kavotest::RunDirGuard guard_b{b.dir};
   ASSERT_EQ(b.status, 0) << b.out << b.err;
   std::string sol = kavotest::slurp(b.dir + "/solute1.out");
   std::string sor = kavotest::slurp(b.dir + "/sorbed1.out");
@@ -128,6 +134,68 @@ TEST(OutputFiles, DynamicRecordsStartWithInitialConditions) {
             (std::vector<std::string>{"  0.000000E+00", "  1.000000E+00", "  2.000000E+00",
                                       "  3.000000E+00"}));
   EXPECT_EQ(first_columns(sor, 14), first_columns(sol, 14));
+}
+
+TEST(BundledExample, RunsToTheEndWithARecordPerPrintInterval) {
+  // 8 hours in steps of 0.005 h, printed every 10 steps: 1 + (1600 + 1) div 10 + 1 = 162
+  // records of the time and four sites; before the injection reaches a site it shows the
+  // background 0.02 mg/L.
+  kavotest::RunResult r = run_case(KAVO_EXAMPLE, {});
+  kavotest::RunDirGuard guard_r{r.dir};
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+  std::vector<std::string> lines = kavotest::lines_of(kavotest::slurp(r.dir + "/bromide.out"));
+  ASSERT_EQ(lines.size(), 162u);
+  EXPECT_EQ(lines[0], "  0.000000E+00  2.000000E-02  2.000000E-02  2.000000E-02  2.000000E-02");
+  EXPECT_EQ(lines[161].substr(0, 14), "  8.050000E+00");
+}
+
+// Fixed-width numeric field right-justified in w columns.
+std::string field(const std::string& v, size_t w) {
+  return v.size() >= w ? v : std::string(w - v.size(), ' ') + v;
+}
+
+TEST(Limits, EveryCountAtItsLimitIsAccepted) {
+  // 30 reaches with 5000 segments of 2 m (20 of 167 and 10 of 166), 30 print locations,
+  // 200 boundary entries, an unsteady flow file with 30 flow locations from 0 to 10000 m, and
+  // 200 observation distances for reach 1, in a steady-state run.
+  std::string params = "limits\n    1\n          1.0\n          0.0\n          0.0\n"
+                       "          1.0\n          0.0\n          0.0\n   30\n";
+  for (int r = 1; r <= 30; ++r) {
+    int n = r <= 20 ? 167 : 166;
+    params += field(std::to_string(n), 5) + field(std::to_string(2 * n) + ".", 13) +
+              "          1.0          1.0       1.0e-4\n";
+  }
+  params += "    1    0    0\n   30    1\n";
+  for (int i = 1; i <= 30; ++i) params += field(std::to_string(300 * i) + ".0", 13) + "\n";
+  params += "  200    1\n";
+  for (int i = 1; i <= 200; ++i)
+    params += field(std::to_string(i) + ".0", 13) + "          1.0\n";
+
+  std::string flow = "          1.0\n   30\n";
+  for (int k = 0; k < 30; ++k) flow += field(std::to_string(k * 10000.0 / 29.0), 13) + "\n";
+  std::string set;
+  for (const char* v : {"0.0", "1.0", "1.0", "0.0"}) {
+    for (int k = 0; k < 30; ++k) set += field(v, 13);
+    set += "\n";
+  }
+  flow += set;
+
+  std::string data = "  200\n";
+  for (int j = 1; j <= 200; ++j)
+    data += field(std::to_string(1.0 + 0.5 * j), 15) + "            1.0\n";
+  for (int r = 2; r <= 30; ++r) data += "    0\n";
+
+  kavotest::RunResult r = run_case("steady_state", {{"params.inp", "", params.c_str()},
+                                                    {"flow.inp", "", flow.c_str()},
+                                                    {"data.inp", "", data.c_str()}});
+  kavotest::RunDirGuard guard_r{r.dir};
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(kavotest::lines_of(kavotest::slurp(r.dir + "/profile.out")).size(), 5000u);
+  std::string echo = kavotest::slurp(r.dir + "/echo.out");
+  EXPECT_NE(echo.find("          Number of Spatial Segments    : 5000\n"), std::string::npos);
+  EXPECT_NE(echo.find("          Number of Observations:200\n"), std::string::npos);
 }
 
 // Number and times of the output records: NOUT = (K + 1) div NPRSTEP + 1 with
@@ -151,6 +219,7 @@ TEST_P(OutputCount, RecordTimes) {
        {"params.inp", "         0.25  time step [hr]", c.time_step},
        {"params.inp", "          0.5  print interval [hr]", c.print_interval},
        {"params.inp", "    3    1  NBOUND IBOUND", "    1    1"}});
+  kavotest::RunDirGuard guard_r{r.dir};
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   std::vector<std::string> got = first_columns(kavotest::slurp(r.dir + "/solute1.out"), 14);
   std::vector<std::string> want(c.times.begin(), c.times.end());

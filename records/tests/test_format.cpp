@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <sstream>
 #include <string>
 
 #include "helpers.hpp"
@@ -126,6 +128,69 @@ TEST(ParseFormat, ScansThatCannotEnd) {
   EXPECT_EQ(w.rc, 219);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
   EXPECT_LT(ms.count(), 2000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FormatTable, MoreTextsThanSlotsStayCorrect) {
+  // 150 distinct texts (more than the table keeps), each used, then all used again in reverse
+  // order, with failing texts mixed in: every write must still follow its own text.
+  for (int round = 0; round < 2; round++) {
+    for (int j = 0; j < 150; j++) {
+      int w = round == 0 ? j + 1 : 150 - j;
+      std::string fmt = "(I" + std::to_string(w) + ",'|')";
+      rectest::Written out = rectest::write_all(fmt.c_str(), {rectest::vi(7)});
+      ASSERT_EQ(out.rc, 0) << fmt;
+      EXPECT_EQ(out.text, std::string(static_cast<std::size_t>(w - 1), ' ') + "7|\n") << fmt;
+      if (j % 10 == 0) {
+        EXPECT_EQ(rectest::write_all("(I5,Q)", {rectest::vi(1)}).rc, 221);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FormatTable, PreParsedFormatForWriteAndRead) {
+  // A format parsed once by the caller serves many statements, each starting afresh.
+  static records::Format f;
+  ASSERT_EQ(records::parse_format("(1P,2E11.3)", -1, f), 0);
+  std::ostringstream os;
+  records::Unit u = records::ostream_unit(os, 8);
+  const double v[3] = {1.5, -2.25, 1.0e-120};
+  records::Status st;
+  ASSERT_EQ(records::write_st(u, f, {records::Darr(v, 3)}, &st), 0);
+  ASSERT_EQ(records::write_st(u, f, {records::D(v[0])}, &st), 0);
+  EXPECT_EQ(rectest::bracketed(os.str()),
+            rectest::bracketed("  1.500E+00 -2.250E+00\n  1.000-120\n  1.500E+00\n"));
+  EXPECT_EQ(u.records, 3);
+
+  char line[500];
+  std::memset(line, ' ', sizeof line);
+  std::memcpy(line, "  1.500E+00 -2.250E+00", 22);
+  double back[2] = {0, 0};
+  ASSERT_EQ(records::read_internal_st(line, 500, f, {records::Darr(back, 2)}, &st), 0);
+  EXPECT_EQ(back[0], 1.5);
+  EXPECT_EQ(back[1], -2.25);
+  // A third item would need a second record of the line.
+  double three[3];
+  EXPECT_EQ(records::read_internal_st(line, 500, f, {records::Darr(three, 3)}, &st), 217);
+  EXPECT_EQ(st.internal, 1);
+  EXPECT_EQ(st.is_write, 0);
+}
+
+TEST(FormatTable, ClosedUnitIsReported) {
+  records::Unit u = records::stdout_unit(6);
+  records::close(u);
+  records::Status st;
+  EXPECT_EQ(records::write_st(u, "(I2)", {records::I(1)}, &st), records::ERR_UNIT_CLOSED);
+  EXPECT_EQ(st.unit, 6);
+  EXPECT_STREQ(records::error_text(records::ERR_UNIT_CLOSED), "unit is not connected");
+  EXPECT_STREQ(records::error_text(12345), "");
 }
 
 }  // namespace

@@ -1,0 +1,409 @@
+// Boundary and flow changes of a dynamic run: the choice of the next stop, the step in which a
+// change is applied, the warning of a change not aligned with the time step, the boundary
+// options, unsteady flow read from a flow file (with the rewind at the start of a run), and the
+// counting rules of the output passes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "model/input.hpp"
+#include "model/solver.hpp"
+#include "model/state.hpp"
+#include "model/tests/solver_fixture.hpp"
+
+namespace {
+
+using namespace kavo;
+using kavo_test::build_stream;
+using kavo_test::set_boundary;
+using kavo_test::start_run;
+using kavo_test::Stream;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+// Every test starts from a fresh state with echo.out open in a directory of its own and closes
+// the files it opened.
+class SolverChanges : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = ::testing::TempDir() + "solver_changes_" + info->name();
+    std::string cmd = "mkdir -p '" + dir_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  void TearDown() override { close_all_units(); }
+
+  // Opens echo.out (after build_stream, which resets the state).
+  void open_echo() {
+    fill_ldevices();
+    echo_path_ = dir_ + "/echo.out";
+    ASSERT_EQ(records::open_write(ldevices.unit[LD_ECHO], echo_path_.c_str(), 30), 0);
+  }
+  std::string echo_text() {
+    records::close(ldevices.unit[LD_ECHO]);
+    ldevices.unit[LD_ECHO].kind = records::UNIT_CLOSED;
+    return read_file(echo_path_);
+  }
+
+  std::string dir_;
+  std::string echo_path_;
+};
+
+// ---- choosing the next stop -------------------------------------------------------------------
+
+TEST_F(SolverChanges, SetstopTakesTheEarlierChange) {
+  struct Case {
+    double tnextq, tnextbc;
+    int ibound;
+    double tnext;
+    const char* kind;
+    double tnextbc_after;
+    const char* why;
+  };
+  const double never = 9.99e101;
+  const Case cases[] = {
+      {5.0, 3.0, 1, 3.0, "BCondition  ", 3.0, "boundary first"},
+      {3.0, 5.0, 2, 3.0, "QChange     ", 5.0, "flow first"},
+      {3.0, 3.0 + 5e-8, 1, 3.0, "Both        ", 3.0 + 5e-8, "within 1e-7: both, at the flow time"},
+      {3.0, 3.0 + 2e-7, 1, 3.0, "QChange     ", 3.0 + 2e-7, "just outside the tolerance"},
+      {never, never, 1, never, "Both        ", never, "steady flow after the last entry"},
+      {2.0, 7.0, 3, 2.0, "Both        ", 2.0, "option 3 is re-evaluated at a flow change"},
+      {7.0, 2.0, 3, 2.0, "BCondition  ", 2.0, "option 3 before the flow change"},
+  };
+  for (const Case& c : cases) {
+    reset_state();
+    kavo1.TNEXTQ = c.tnextq;
+    kavo1.TNEXTBC = c.tnextbc;
+    kavo1.IBOUND = c.ibound;
+    setstop();
+    EXPECT_EQ(kavo1.TNEXT, c.tnext) << c.why;
+    EXPECT_EQ(std::string(kavo2.CHANGEKIND, 12), c.kind) << c.why;
+    EXPECT_EQ(kavo1.TNEXTBC, c.tnextbc_after) << c.why;
+  }
+}
+
+// ---- the steps of a pass ---------------------------------------------------------------------------
+
+TEST_F(SolverChanges, PassAdvancesTimeByItsSteps) {
+  // NPRSTEP = 3, DT = 0.5: three additions of 0.5 (exact in binary) give 1.5.
+  const Stream s{4, nullptr, 10.0, 1.0, 1.0, 1.0, 1.0, 0.0, 0.5, 0};
+  build_stream(s, 1.0);
+  open_echo();
+  start_run();
+  kavod.NPRSTEP = 3;
+  dynamic();
+  EXPECT_EQ(kavo1.TIME, 1.5);
+  dynamic();
+  EXPECT_EQ(kavo1.TIME, 3.0);
+  EXPECT_EQ(echo_text(), "");
+}
+
+// Boundary value at the start (BCPREV before the step) and at the end (BCVAL[KBC] after it) of
+// each of `steps` steps of one time step each.
+void record_boundary_levels(int steps, double* start, double* end) {
+  kavod.NPRSTEP = 1;
+  for (int n = 0; n < steps; ++n) {
+    start[n] = kavo1.BCPREV[1];
+    dynamic();
+    end[n] = kavo1.BCVAL[kavo1.KBC][1];
+  }
+}
+
+TEST_F(SolverChanges, StepBoundaryEntriesApplyInTheStepAfterTheirTime) {
+  // Option 1, entries at 0, 2, 4 hours with 10, 20, 30, DT = 1: the steps ending at 1 and 2 use
+  // entry 1 at both levels, the step ending at 3 goes from entry 1 to entry 2, the step ending
+  // at 5 from entry 2 to entry 3.
+  const Stream s{4, nullptr, 10.0, 1.0, 1.0, 1.0, 1.0, 0.0, 1.0, 0};
+  build_stream(s, 0.0);
+  const double times[] = {0.0, 2.0, 4.0};
+  const double values[] = {10.0, 20.0, 30.0};
+  set_boundary(1, 3, times, values);
+  open_echo();
+  start_run();
+  double start[6], end[6];
+  record_boundary_levels(6, start, end);
+  const double want_start[] = {10, 10, 10, 20, 20, 30};
+  const double want_end[] = {10, 10, 20, 20, 30, 30};
+  for (int n = 0; n < 6; ++n) {
+    EXPECT_EQ(start[n], want_start[n]) << "step ending at " << n + 1;
+    EXPECT_EQ(end[n], want_end[n]) << "step ending at " << n + 1;
+  }
+  EXPECT_EQ(kavo1.TNEXTBC, 9.99e101);  // no entry after the last one
+  EXPECT_EQ(echo_text(), "");
+}
+
+TEST_F(SolverChanges, ChangeTimeDecidesStepAndWarning) {
+  // DT = 0.5 from 0; a boundary change at the listed time: the step (by its end time) in which
+  // the new value first appears, and the warning (with the requested time and the start of that
+  // step) when the change is not at the step's start.
+  const std::string warning_1_2 =
+      "\n"
+      "          WARNING:\n"
+      "          Your request to change the boundary condition or \n"
+      "          the flow variables at 1.20000E+00 hours can not\n"
+      "          be met because it is not aligned with the time \n"
+      "          step.  The requested change is effective at 1.00000E+00 hours.\n";
+  const std::string warning_1_50005 =
+      "\n"
+      "          WARNING:\n"
+      "          Your request to change the boundary condition or \n"
+      "          the flow variables at 1.50005E+00 hours can not\n"
+      "          be met because it is not aligned with the time \n"
+      "          step.  The requested change is effective at 1.50000E+00 hours.\n";
+  struct Case {
+    double change;
+    double applied_at;
+    std::string echo;
+    const char* why;
+  };
+  const Case cases[] = {
+      {1.0, 1.5, "", "at a step start: applied over the following step, no warning"},
+      {1.2, 1.5, warning_1_2, "inside a step: applied over that step, with the warning"},
+      {1.5 - 5e-8, 2.0, "", "within 1e-7 of a step end: applied in the next step"},
+      {1.5 + 5e-6, 2.0, "", "within 1e-5 of the start of its step: no warning"},
+      {1.5 + 5e-5, 2.0, warning_1_50005, "just beyond 1e-5 of the start of its step: warning"},
+  };
+  for (const Case& c : cases) {
+    const Stream s{4, nullptr, 10.0, 1.0, 1.0, 1.0, 1.0, 0.0, 0.5, 0};
+    build_stream(s, 0.0);
+    const double times[] = {0.0, c.change};
+    const double values[] = {1.0, 2.0};
+    set_boundary(1, 2, times, values);
+    open_echo();
+    start_run();
+    double applied = -1.0;
+    for (int n = 0; n < 8 && applied < 0.0; ++n) {
+      dynamic();
+      if (kavo1.KBC == 2) applied = kavo1.TIME;
+    }
+    EXPECT_DOUBLE_EQ(applied, c.applied_at) << c.why;
+    EXPECT_EQ(echo_text(), c.echo) << c.why;
+    close_all_units();
+  }
+}
+
+TEST_F(SolverChanges, InterpolatedBoundaryFollowsTheTable) {
+  // Option 3 with entries (0, 0) and (10, 10), DT = 1: the step ending at t uses t at its end
+  // and t - 1 at its start (the first step starts from the first entry).
+  const Stream s{4, nullptr, 10.0, 1.0, 1.0, 1.0, 1.0, 0.0, 1.0, 0};
+  build_stream(s, 0.0);
+  const double times[] = {0.0, 10.0};
+  const double values[] = {0.0, 10.0};
+  set_boundary(3, 2, times, values);
+  open_echo();
+  start_run();
+  double start[10], end[10];
+  record_boundary_levels(10, start, end);
+  for (int n = 0; n < 10; ++n) {
+    EXPECT_DOUBLE_EQ(end[n], n + 1.0) << "step " << n + 1;
+    EXPECT_DOUBLE_EQ(start[n], n) << "step " << n + 1;
+  }
+  EXPECT_EQ(echo_text(), "");
+}
+
+TEST_F(SolverChanges, InterpolatedBoundaryPastLastEntryKeepsLastValue) {
+  // Regression: past the last entry time the interpolation used the entry after the last one,
+  // which lies outside the table (beyond the array for a full table).  The boundary must keep
+  // the last entry's value; the slot after the table holds a value that would show at once.
+  struct Case {
+    int nbound;
+    const char* why;
+  };
+  const Case cases[] = {{2, "two entries"}, {MAXBOUND, "a full table"}, {1, "a single entry"}};
+  for (const Case& c : cases) {
+    const Stream s{4, nullptr, 10.0, 1.0, 1.0, 1.0, 1.0, 0.0, 1.0, 0};
+    build_stream(s, 0.0);
+    double times[MAXBOUND], values[MAXBOUND];
+    for (int e = 0; e < c.nbound; ++e) {
+      times[e] = 0.5 * e;
+      values[e] = 3.0 + e;
+    }
+    set_boundary(3, c.nbound, times, values);
+    if (c.nbound < MAXBOUND) kavo1.BCRAW[c.nbound + 1][1] = 1e300;
+    open_echo();
+    start_run();
+    kavod.NPRSTEP = 1;
+    const double last_time = times[c.nbound - 1];
+    const double last_value = values[c.nbound - 1];
+    for (int n = 0; n < c.nbound / 2 + 5; ++n) {
+      dynamic();
+      const double b = kavo1.BCVAL[kavo1.KBC][1];
+      if (kavo1.TIME > last_time)
+        EXPECT_EQ(b, last_value) << c.why << " at " << kavo1.TIME;
+      else
+        EXPECT_DOUBLE_EQ(b, 3.0 + 2.0 * kavo1.TIME) << c.why << " at " << kavo1.TIME;
+      EXPECT_LE(kavo1.KBC, c.nbound) << c.why;
+    }
+    close_all_units();
+  }
+}
+
+TEST_F(SolverChanges, FluxBoundaryIsDividedByUpstreamFlow) {
+  // Option 2: a flux of 10 [mass/s] with QUP = 2 [L^3/s] is a concentration of 5 at the start of
+  // every run, also after the table was changed by an earlier run.
+  const Stream s{4, nullptr, 10.0, 1.0, 1.0, 2.0, 1.0, 0.0, 1.0, 0};
+  build_stream(s, 0.0);
+  const double times[] = {0.0, 1.0};
+  const double values[] = {10.0, 30.0};
+  set_boundary(2, 2, times, values);
+  kavo1.BCVAL[1][1] = 0.0;
+  kavo1.BCVAL[2][1] = 0.0;
+  open_echo();
+  start_run();
+  EXPECT_EQ(kavo1.BCVAL[1][1], 5.0);
+  EXPECT_EQ(kavo1.BCVAL[2][1], 15.0);
+  EXPECT_EQ(kavo1.BCPREV[1], 5.0);
+  EXPECT_NEAR(kavo1.CCH[4][1], 5.0, 1e-12);  // the steady state starts from the first entry
+}
+
+// ---- unsteady flow from a flow file ------------------------------------------------------------------
+
+// A flow file with two flow locations (0 and `end`) and `nsets` flow sets, set n (from 0) with
+// flow 1 + n and 1.5 + 0.5 n at the two locations, area 2 + 0.25 n and 2.5 + 0.25 n, lateral
+// inflow `lat` of concentration `latc`; comment lines stand between the records.
+std::string flow_file(double qint, double end, int nsets, double lat, double latc) {
+  char line[200];
+  std::string t = "# unsteady flow file\n";
+  std::snprintf(line, sizeof line, "%13.6f\n", qint);
+  t += line;
+  t += "    2\n# flow locations\n";
+  std::snprintf(line, sizeof line, "%13.3f\n%13.3f\n", 0.0, end);
+  t += line;
+  for (int n = 0; n < nsets; ++n) {
+    std::snprintf(line, sizeof line, "# set %d\n", n);
+    t += line;
+    std::snprintf(line, sizeof line, "%13.6f%13.6f\n", lat, lat);
+    t += line;
+    std::snprintf(line, sizeof line, "%13.6f%13.6f\n", 1.0 + n, 1.5 + 0.5 * n);
+    t += line;
+    std::snprintf(line, sizeof line, "%13.6f%13.6f\n", 2.0 + 0.25 * n, 2.5 + 0.25 * n);
+    t += line;
+    std::snprintf(line, sizeof line, "%13.6f%13.6f\n", latc, latc);
+    t += line;
+  }
+  return t;
+}
+
+class SolverUnsteady : public SolverChanges {
+ protected:
+  // Lays out the stream and opens the flow file positioned as the model leaves it after the
+  // input stage; the first set is put on the segments.
+  void unsteady_stream(const Stream& s, double c_up, double qint, double lat, double latc) {
+    build_stream(s, c_up);
+    open_echo();
+    const std::string path = dir_ + "/flow.inp";
+    double end = 0.0;
+    for (int i = 1; i <= s.nseg; ++i) end += kavo1.SEGLEN[i];
+    write_file(path, flow_file(qint, end, 12, lat, latc));
+    ASSERT_EQ(records::open_read(ldevices.unit[LD_FLOW], path.c_str(), 12), 0);
+    kavo1.QINT = qint;
+    kavo1.NQLOC = 2;
+    kavod.XSTART = 0.0;
+    kavod.FLOWLOC[1] = 0.0;
+    kavod.FLOWLOC[2] = end;
+    qweights();
+    setup2();
+    kavo1.QUP = kavo1.QLOCQ[1];
+  }
+};
+
+TEST_F(SolverUnsteady, FlowSetsApplyAfterEachIntervalAndRunStartRewinds) {
+  // QINT = 1, DT = 0.25: set n + 1 (upstream flow 2, 3, ...) takes effect in the steps ending at
+  // 1.25, 2.25, ...; each change is due at the start of its step, so no warning.  The flow sets
+  // stay on the grid of whole hours.  A new run starts again from the first set.
+  const Stream s{10, nullptr, 10.0, 1.0, 2.0, 1.0, 1.0, 1e-4, 0.25, 0};
+  unsteady_stream(s, 1.0, 1.0, 0.0, 0.0);
+  start_run();
+  EXPECT_EQ(kavo1.QSEG[1], 1.0 + 0.5 * 0.05);  // centre 5 of 100 between flows 1 and 1.5
+  for (int n = 1; n <= 12; ++n) {
+    dynamic();
+    const double qup = 1.0 + (n - 1) / 4;  // set (n - 1) div 4 in the step ending at n/4
+    EXPECT_DOUBLE_EQ(kavo1.QLOCQ[1], qup) << "step ending at " << kavo1.TIME;
+    EXPECT_DOUBLE_EQ(kavo1.ACHANOLD[1], kavo1.ACHAN[1]) << "saven after every step";
+  }
+  EXPECT_DOUBLE_EQ(kavo1.TNEXTQ, 3.0);  // due at the end of the last step, not yet applied
+  EXPECT_EQ(echo_text(), "");
+
+  kavo1.TIME = 0.0;
+  start_dynamic_run(kavod.NSEGTOT);
+  EXPECT_EQ(kavo1.QLOCQ[1], 1.0);
+  EXPECT_EQ(kavo1.QSEG[1], 1.0 + 0.5 * 0.05);
+  EXPECT_EQ(kavo1.TNEXTQ, 1.0);
+}
+
+TEST_F(SolverUnsteady, FlowAndBoundaryChangeTogetherFlowFirst) {
+  // A flux boundary (option 2) with its second entry at 1 h and a flow change at 1 h: both are
+  // applied in the step ending at 1.25 as "Both", the flow first, so that the flux of entry 1
+  // is also divided by the new upstream flow (2) before entry 2 comes into force.
+  const Stream s{10, nullptr, 10.0, 1.0, 2.0, 1.0, 1.0, 1e-4, 0.25, 0};
+  unsteady_stream(s, 0.0, 1.0, 0.0, 0.0);
+  const double times[] = {0.0, 1.0};
+  const double values[] = {10.0, 30.0};
+  set_boundary(2, 2, times, values);
+  start_run();
+  EXPECT_EQ(kavo1.BCVAL[1][1], 10.0);  // QUP = 1
+  for (int n = 0; n < 4; ++n) dynamic();
+  EXPECT_EQ(std::string(kavo2.CHANGEKIND, 12), "Both        ");
+  dynamic();
+  EXPECT_EQ(kavo1.TIME, 1.25);
+  EXPECT_EQ(kavo1.KBC, 2);
+  EXPECT_EQ(kavo1.BCVAL[1][1], 5.0);
+  EXPECT_EQ(kavo1.BCVAL[2][1], 15.0);
+  EXPECT_EQ(kavo1.BCPREV[1], 15.0);
+}
+
+TEST_F(SolverUnsteady, UniformStateSurvivesFlowChanges) {
+  // A uniform concentration in channel and storage zone, fed by the same concentration upstream
+  // and by lateral inflow, stays uniform while flow and area change in time and along the
+  // stream (the old level of each step keeps the old flow state).  QINT = 0.7 is not a multiple
+  // of DT = 0.25, so the changes also come with warnings.
+  const double len[] = {3.0, 7.0, 12.0, 5.0, 20.0, 1.5, 9.0, 30.0, 4.0, 11.0};
+  const Stream s{10, len, 0.0, 1.5, 2.0, 1.0, 0.7, 2e-3, 0.25, 0};
+  unsteady_stream(s, 4.0, 0.7, 2e-3, 4.0);
+  start_run();
+  for (int n = 0; n < 30; ++n) dynamic();
+  for (int i = 1; i <= 10; ++i) {
+    EXPECT_NEAR(kavo1.CCH[i][1], 4.0, 1e-12) << i;
+    EXPECT_NEAR(kavo1.CSZ[i][1], 4.0, 1e-12) << i;
+  }
+  EXPECT_DOUBLE_EQ(kavo1.QLOCQ[1], 11.0);  // sets at 0.7, 1.4, ..., 7.0 applied by t = 7.5
+  const std::string echo = echo_text();
+  EXPECT_NE(echo.find("the flow variables at 7.00000E-01 hours can not"), std::string::npos);
+  EXPECT_NE(echo.find("effective at 5.00000E-01 hours."), std::string::npos);
+}
+
+// ---- counting rules -----------------------------------------------------------------------------
+
+TEST_F(SolverChanges, OutputPassCount) {
+  struct Case {
+    double time, tfinal, dt;
+    int nprstep, nout;
+    const char* why;
+  };
+  const Case cases[] = {
+      {0.0, 10.0, 0.5, 2, 11, "K = 20: records at 0, 1, ..., 11 hours"},
+      {0.0, 1.0, 0.3, 1, 5, "K = 3.33 truncated to 3"},
+      {0.0, -0.5, 0.5, 3, 1, "K = -1 gives one pass"},
+      {0.0, -1.0, 0.5, 1, 0, "K = -2 gives none"},
+      {0.0, -0.9, 0.5, 1, 1, "K = -1.8 truncated towards zero to -1"},
+      {2.0, 2.0, 0.25, 4, 1, "no time span: one pass"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(output_pass_count(c.time, c.tfinal, c.dt, c.nprstep), c.nout) << c.why;
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+# Tests of the transport solver (included by model/CMakeLists.txt).  They need the record layer
+# (the output routines write through it).
+if(NOT TARGET records)
+  return()
+endif()
+add_executable(test_solver
+  ${CMAKE_CURRENT_LIST_DIR}/solver_numerics_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/solver_changes_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/solver_output_test.cpp
+)
+target_link_libraries(test_solver PRIVATE kavo_model GTest::gtest_main)
+target_include_directories(test_solver PRIVATE ${CMAKE_SOURCE_DIR})
+gtest_discover_tests(test_solver WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
