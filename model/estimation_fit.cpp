@@ -138,6 +138,11 @@ class FileOut : public std::streambuf {
 
 }  // namespace
 
+void reset_estimation_fit() {
+  g_disp_seg1 = 0.0;
+  g_disp_seg1_estimated = false;
+}
+
 bool okparam(const double* par) {
   if (!(par[0] >= 0.01)) return false;
   if (!(par[1] >= 1e-70) || !(par[2] >= 1e-70)) return false;
@@ -176,9 +181,9 @@ void setup(int s, int r, const double* par) {
     if (fixed[9] == 0) k.SORBCH[i][1] = par[8];
     if (fixed[10] == 0) k.SORBSZ[i][1] = par[9];
   }
-  if (s == 1 && fixed[1] == 0 && last >= 1) {
+  if (s == 1) {   // the group at segment 1 decides what stands for segment 1
     g_disp_seg1 = par[0];
-    g_disp_seg1_estimated = true;
+    g_disp_seg1_estimated = fixed[1] == 0;
   }
   const double* dx = k.SEGLEN;
   double* d = k.DFACE;
@@ -244,6 +249,7 @@ void estimate_parameters(int r) {
   KavoEst& e = kavoest;
   const int s = k.ISEGFIRST;
   const int nobs = e.NOBS;
+  if (k.NOBSRCH == 1) reset_estimation_fit();   // first group of the reach loop
 
   static double par[NPARMAX], stp[NPARMAX], wt[MAXOBS], res[MAXOBS];
   getpar(s, par);

@@ -39,6 +39,9 @@ void getpar(int s, double* par);
 // re-interpolates the dispersion at the two faces that bound the range.
 void setup(int s, int r, const double* par);
 
+// Forgets the dispersion estimate of the group at segment 1 (start of a reach loop).
+void reset_estimation_fit();
+
 // Time loop of one estimation simulation on the group's segments, sampling the prediction
 // of every observation time at print location NOBSRCH into pv[0..n-1].
 void dynamic2(double* pv, int n);
