@@ -21,6 +21,7 @@
 // segment 1, or the estimate of the group that contains segment 1).
 #include "model/estimation_fit.hpp"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include <ostream>
 
 #include "leastsq/nlswc.hpp"
+#include "model/input.hpp"
 #include "model/solver.hpp"
 
 namespace kavo {
@@ -195,7 +197,10 @@ void setup(int s, int r, const double* par) {
 void dynamic2(double* pv, int n) {
   Kavo1& k = kavo1;
   const int nseg = k.NSEGSIM;
-  const int steps = static_cast<int>((k.TFINALEST - k.TIME) / k.DT) + 2;
+  // INT((end - t0)/dt) + 2 steps; the quotient is clamped to the int range (observation times
+  // are only checked for order and spacing, so it can be arbitrarily large).
+  const int q = trunc_clamped((k.TFINALEST - k.TIME) / k.DT);
+  const int steps = q <= INT_MAX - 2 ? q + 2 : INT_MAX;
   const bool cons = conservative();
   g_sampler = Sampler{0, 1, 0.0, 0.0};
   double t = k.TIME;
