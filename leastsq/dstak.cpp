@@ -7,6 +7,7 @@
 // use), 3 high-water mark, 4 limit (length in integer words), 5 bookkeeping length, 6..10
 // the size of an item of type 1..5 (logical, integer, single, double, complex) in integer
 // words.  Every failure sets the ERRCHK code to 1 and writes its message on the report.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,22 +34,30 @@ double* dstak_double(int index) { return g_store + (index - 1); }
 int* dstak_int(int index) { return istak() + (index - 1); }
 int dstak_length() { return g_ldstak; }
 
-// STKSET: initialise the stack for `nitems` items of type `itype`.  The storage is made large
-// enough for the limit it records, so no later allocation can reach outside it.
+int g_storage_bound = -1;
+
+// STKSET: initialise the stack for `nitems` items of type `itype`.  The limit recorded in the
+// bookkeeping is the full length asked for; the storage behind it is at most the bound set by
+// dstak_bound_storage (the least length a caller has computed), so an absurd LDSTAK costs no
+// memory.  STKGET never lets an allocation reach beyond the storage.
 void STKSET(int nitems, int itype) {
   static const int isize[5] = {1, 1, 1, 2, 2};
   int t = (itype >= 1 && itype <= 5) ? itype : 4;
   long limit = (long)(nitems > 0 ? nitems : 0) * isize[t - 1];
   if (limit < 12) limit = 12;
-  int need = (int)((limit + 1) / 2);
+  if (limit > INT_MAX) limit = INT_MAX;
+  long need = (limit + 1) / 2;
+  if (g_storage_bound > 0 && need > g_storage_bound) need = g_storage_bound;
+  g_storage_bound = -1;   // the bound applies to this initialisation only
+  if (need < 6) need = 6;
   if (need > g_capacity) {
     void* p = std::realloc(g_store, sizeof(double) * (size_t)need);
     if (p == nullptr) std::abort();
     g_store = static_cast<double*>(p);
-    g_capacity = need;
+    g_capacity = (int)need;
   }
   std::memset(g_store, 0, sizeof(double) * (size_t)need);
-  g_ldstak = need;
+  g_ldstak = (int)need;
   for (int i = 0; i < 5; ++i) IW(6 + i) = isize[i];
   IW(5) = 10;
   IW(2) = 10;
@@ -56,6 +65,8 @@ void STKSET(int nitems, int itype) {
   IW(1) = 0;
   IW(4) = (int)limit;
 }
+
+void dstak_bound_storage(int ndouble) { g_storage_bound = ndouble; }
 
 // STKGET: push `nitems` items of type `itype`; returns the 1-based index of the first item in
 // units of that type.  A request beyond the limit sets ERRCHK 1, writes " DSTAK IS TOO
@@ -65,8 +76,9 @@ int STKGET(int nitems, int itype) {
   int s2 = IW(7);
   int top = IW(2);
   int index = (top * s2 - 1) / s + 2;
-  long newtop = ((long)(index - 1 + nitems) * s - 1) / s2 + 3;
-  if (newtop > IW(4)) {
+  long newtop = ((long)(index - 1) + nitems) * s;
+  newtop = (newtop - 1) / s2 + 3;
+  if (nitems < 0 || newtop > IW(4) || newtop > 2L * g_ldstak) {
     g_errchk.code = 1;
     records::write(g_report, FMT_TOO_SHORT, {});
     return index;

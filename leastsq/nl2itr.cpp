@@ -93,19 +93,19 @@ int PARCHK(int* iv, int n, int p, const double* v) {
   struct Range { int slot; double lo, hi; };
   const Range ranges[] = {
       {V_EPSLON, 1e-10, 1.0 - 1e-10}, {V_PHMNFC, -1.0 + 1e-10, 0.0},
-      {V_PHMXFC, 0.0, 1e30},          {V_DECFAC, 1e-10, 1.0 - 1e-10},
-      {V_INCFAC, 1.0, 1e30},          {V_RDFCMN, 1e-10, 1.0},
-      {V_RDFCMX, 1.0, 1e30},          {V_TUNER1, 1e-10, 1.0 - 1e-10},
+      {V_PHMXFC, 0.0, HUGE_VAL},          {V_DECFAC, 1e-10, 1.0 - 1e-10},
+      {V_INCFAC, 1.0, HUGE_VAL},          {V_RDFCMN, 1e-10, 1.0},
+      {V_RDFCMX, 1.0, HUGE_VAL},          {V_TUNER1, 1e-10, 1.0 - 1e-10},
       {V_TUNER2, 1e-10, 1.0 - 1e-10}, {V_TUNER3, 1e-10, 1.0 - 1e-10},
       {V_TUNER4, 0.0, 1.0},           {V_TUNER5, 0.0, 1.0},
       {V_AFCTOL, 0.0, 1.0},           {V_RFCTOL, eps, 1.0},
       {V_XCTOL, 0.0, 1.0},            {V_XFTOL, 0.0, 1.0},
-      {V_LMAX0, 0.0, 1e300},          {V_DLTFDJ, 0.0, 1.0},
-      {V_D0INIT, 0.0, 1e300},         {V_DINIT, -10.0, 1e300},
-      {V_JTINIT, 0.0, 1e300},         {V_DLTFDC, 0.0, 1.0},
-      {V_DFAC, 0.0, 1.0},             {V_RLIMIT, 1e-10, 1e300},
+      {V_LMAX0, 0.0, HUGE_VAL},          {V_DLTFDJ, 0.0, 1.0},
+      {V_D0INIT, 0.0, HUGE_VAL},         {V_DINIT, -10.0, HUGE_VAL},
+      {V_JTINIT, 0.0, HUGE_VAL},         {V_DLTFDC, 0.0, 1.0},
+      {V_DFAC, 0.0, 1.0},             {V_RLIMIT, 1e-10, HUGE_VAL},
       {V_COSMIN, 0.0, 1.0},           {V_DELTA0, 0.0, 1.0},
-      {V_FUZZ, 1e-10, 1e30},
+      {V_FUZZ, 1e-10, HUGE_VAL},
   };
   for (const Range& r : ranges) {
     double x = v[r.slot];
@@ -139,9 +139,8 @@ void DUPDAT(double* d, const int* iv, const double* j, int nn, int n, int p, con
 //   u = t w + y - size S s,  t = 1/2 (size s^T S s - s^T y),
 //   S <- size S + u w^T + w u^T.
 // u and w are scratch (p entries); *wscale receives the factor used.
-void SLUPDT(double* s, double cosmin, int p, double size, double* step, double* u, double* w,
+void SLUPDT(double* s, double cosmin, int p, const double* step, double* u, double* w,
             const double* wchmtd, double* wscale, const double* y) {
-  (void)size;
   SLVMUL(p, u, s, step);
   double sdot = DOTPRD(p, step, u);   // s^T S s
   double sty = DOTPRD(p, step, y);
@@ -426,7 +425,7 @@ convtest:
       if (k > 0) iv[IV_IRC] = k + 6;
     }
     int irc = iv[IV_IRC];
-    if (irc > 5 && irc != 12) return;
+    if (irc != 2 && irc != 3 && irc != 4 && irc != 12) return;
     // Singular convergence test with a step of length LMAX0.
     double lmax = v[V_LMAX0];
     if (v[V_DSTNRM] > lmax) {
@@ -617,7 +616,7 @@ void act(Ctx& c) {
   int irc = c.iv[IV_IRC];
   if (irc >= 1 && irc <= 4) {
     bool switched = false;
-    if (c.iv[IV_SWITCH] == 0) {
+    {
       double* u = c.V(c.L.w1);
       double* step = c.V(c.L.step);
       SLVMUL(c.p, u, c.V(c.L.s), step);
@@ -647,6 +646,9 @@ void act(Ctx& c) {
     accept(c);
     return;
   }
+  // Radius changes are applied to ||D s|| of the step just tried, which is the radius itself
+  // whenever the step was constrained (it lies in the acceptance band); for a shorter,
+  // unconstrained step this makes the recomputed step really shorter.
   if (irc == 5) {
     c.v[V_RADIUS] = c.v[V_RADFAC] * c.v[V_DSTNRM];
     compute_step(c);
@@ -763,8 +765,8 @@ void NL2ITR(double* d, int* iv, double* j, int nn, int n, int p, double* r, doub
         z[k] = g[k] - g0[k];
       }
       double wscale = 0.0;
-      SLUPDT(c.V(c.L.s), v[V_COSMIN], p, 1.0, c.V(c.L.step), c.V(c.L.w1), c.V(c.L.w2), z,
-             &wscale, y);
+      SLUPDT(c.V(c.L.s), v[V_COSMIN], p, c.V(c.L.step), c.V(c.L.w1), c.V(c.L.w2), z, &wscale,
+             y);
       v[V_RADIUS] = v[V_RADFAC] * v[V_DSTNRM];
       iteration(c);
       return;

@@ -161,7 +161,10 @@ int ICNTI(const int* iv, int ni, int value);
 void SETIV(int* iv, int n, int value);
 double* dstak_double(int index);   // double word `index` (1-based) of DSTAK
 int* dstak_int(int index);         // integer word `index` (1-based) of DSTAK
-int dstak_length();                // LDSTAK of the current initialisation
+int dstak_length();                // double words of storage behind the current stack
+// Bounds the storage that the next STKSET takes (double words; <= 0: no bound).  The bound
+// applies to that one initialisation.
+void dstak_bound_storage(int ndouble);
 
 // ---- argument checks and outcome codes ------------------------------------------------------
 void NLER(const char nmsub[6], int weight, const double* wt, int lwt, int n, int m, int ixm,
@@ -205,7 +208,7 @@ void LMSTEP(const double* d, const double* g, const int* iv, const double* r, in
             double* w3, double* w4);
 void GQTSTP(const double* d, const double* g, double* h, int p, double* l, double* step,
             double* v, double* const w[5]);
-void SLUPDT(double* s, double cosmin, int p, double size, double* step, double* u, double* w,
+void SLUPDT(double* s, double cosmin, int p, const double* step, double* u, double* w,
             const double* wchmtd, double* wscale, const double* y);
 void DUPDAT(double* d, const int* iv, const double* j, int nn, int n, int p, const double* s,
             double* v, const VLayout& lay);
@@ -218,7 +221,7 @@ int PARCHK(int* iv, int n, int p, const double* v);
 // Returns 1 when every entry is finite, 0 otherwise.
 int NLDRVN(const ModelFunction& mdl, int done, const int* ifixd, double* par, int npar,
            const double* xm, int n, int m, int ixm, const double* pv, double* d, int weight,
-           double* wt, const double* stp, const double* scl, int npare, double* pvt);
+           double* wt, const double* stp, const double* scl, int npare);
 void STPCNT(const double* xm, int n, int m, int ixm, const ModelFunction& mdl, double* par,
             int npar, double* wt, const int* ifixed, const double* scale, double* stp,
             int nprt1, int* printed);
@@ -252,7 +255,7 @@ struct FinalState {
   int nfcov;         // evaluations spent on the covariance
   int covmat;        // IV(26)
   int covtype;       // 1, 2, 3 (from IVAPRX)
-  int npare, nnzw, ndf;
+  int n, npare, nnzw, ndf;
   double rss, rsd, yss, cond;
   int exact;
   const double* vcv;     // packed covariance (npare(npare+1)/2), null when not computed
@@ -262,6 +265,10 @@ struct FinalState {
   const double* stp;     // relative steps used
   const double* d;       // final scale vector
   int neta;              // reliable digits from the step selection (-1 when not run)
+  int mxiter, mxfcal;    // IV(18), IV(17)
+  int covreq;            // IV(15)
+  int dtype;             // IV(16)
+  double rfctol, xctol, lmax0, afctol;   // V(32), V(33), V(35), V(31)
 };
 using FinalObserver = void (*)(const FinalState&);
 void set_final_observer(FinalObserver obs);

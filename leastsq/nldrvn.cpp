@@ -33,9 +33,9 @@ int trunc_int(double x) {
 
 int NLDRVN(const ModelFunction& mdl, int done, const int* ifixd, double* par, int npar,
            const double* xm, int n, int m, int ixm, const double* pv, double* d, int weight,
-           double* wt, const double* stp, const double* scl, int npare, double* pvt) {
-  (void)npare;
-  (void)pvt;
+           double* wt, const double* stp, const double* scl, int npare) {
+  // Column k receives the model at the shifted parameters first and is then turned into the
+  // difference quotient in place, so no scratch vector is needed.
   int k = 0;
   int ok = 1;
   for (int j = 0; j < npar; ++j) {
@@ -65,6 +65,7 @@ int NLDRVN(const ModelFunction& mdl, int done, const int* ifixd, double* par, in
     }
     ++k;
   }
+  (void)npare;   // the columns follow the unfixed parameters; npare of them are filled
   return ok;
 }
 
@@ -316,7 +317,6 @@ double STPMN(StepCtx& c, double typ, double eta, int* nfail, double* pvp, double
 void STPCNT(const double* xm, int n, int m, int ixm, const ModelFunction& mdl, double* par,
             int npar, double* wt, const int* ifixed, const double* scale, double* stp,
             int nprt1, int* printed) {
-  const double eps = mach_eps();
   *printed = 0;
   int nall0 = STKST(1);
   // Integer arrays: fixed flags (npar), counts (npar), failing rows twice (n each); real
@@ -349,9 +349,8 @@ void STPCNT(const double* xm, int n, int m, int ixm, const ModelFunction& mdl, d
   else
     for (int j = 0; j < npar; ++j) ifixd[j] = ifixed[j];
 
-  // The noise of the model is always estimated (NLSWC asks for no particular NETA).
-  int mdigit = trunc_int(-std::log10(eps));
-  (void)mdigit;
+  // The noise of the model is always estimated: NLSWC asks for no particular NETA (a requested
+  // NETA between 2 and the trunc(-log10 eps) = 15 machine digits would be used directly).
   double eta = 0.0;
   int neta = 0;
   ETAMDL(mdl, par, npar, xm, n, m, ixm, wt, &eta, &neta, partmp, pv);

@@ -207,6 +207,7 @@ void NLFIN(Fit& f) {
     st.nfcov = iv[IV_NFCOV];
     st.covmat = iv[IV_COVMAT];
     st.covtype = f.covtype;
+    st.n = n;
     st.npare = p;
     st.nnzw = f.nnzw;
     st.vcv = vcv;
@@ -216,6 +217,14 @@ void NLFIN(Fit& f) {
     st.stp = f.stp;
     st.d = v + iv[IV_DSTART] - 1;
     st.neta = g_stpcnt_neta;
+    st.mxiter = iv[IV_MXITER];
+    st.mxfcal = iv[IV_MXFCAL];
+    st.covreq = iv[IV_COVREQ];
+    st.dtype = iv[IV_DTYPE];
+    st.rfctol = v[V_RFCTOL];
+    st.xctol = v[V_XCTOL];
+    st.lmax0 = v[V_LMAX0];
+    st.afctol = v[V_AFCTOL];
     g_observer(st);
   }
   // The final report, when an error is pending or any of print flags 3 to 5 is set.
@@ -238,7 +247,9 @@ void NLMN(Fit& f) {
   double* d = v + iv[IV_DSTART] - 1;
   int jbad = 0;
   for (;;) {
-    // 2.1 - 2.2: model and weighted residuals at the current PAR.
+    // 2.1 - 2.2: model and weighted residuals at the current PAR.  (The summary of initial
+    // conditions and the iteration reports, printed here under print flags 1 and 2, are not
+    // written by this library yet.)
     evaluate(f);
     residuals(f);
     // 2.3 Summary of initial conditions, once, at the starting values.
@@ -272,7 +283,7 @@ void NLMN(Fit& f) {
       }
       // 8. Derivative matrix at PAR.
       int ok = NLDRVN(*f.mdl, done ? 1 : 0, f.ifixd, f.par, f.npar, f.xm, f.n, f.m, f.ixm,
-                      f.pv, f.j, 1, f.wt, f.stp, d, p, nullptr);
+                      f.pv, f.j, 1, f.wt, f.stp, d, p);
       jbad = ok ? 0 : 1;
       if (done) break;
     }
@@ -299,7 +310,8 @@ void NLCNT(Fit& f, const int* ifixed) {
   if (g_errchk.code != 0) return;
   int ivb = STKGET(nl_liv(p), 2);
   if (g_errchk.code != 0) { STKCLR(nall0); return; }
-  int jb = STKGET(n * npar, 4);
+  long jlen = (long)n * npar;
+  int jb = STKGET(jlen > INT_MAX ? -1 : (int)jlen, 4);
   if (g_errchk.code != 0) { STKCLR(nall0); return; }
   int xb = STKGET(p, 4);
   if (g_errchk.code != 0) { STKCLR(nall0); return; }
@@ -349,6 +361,9 @@ void NLCNTN(const double* y, double* wt, const double* xm, int n, int m, int ixm
        var.lstp, scale, var.lscale, 0, var.save, &nnzw);
   if (g_errchk.code != 0) return;
 
+  // Every allocation of the fit fits in the least length (plus the bookkeeping slack of its
+  // formula), so no more storage than that is taken, whatever LDSTAK says.
+  dstak_bound_storage(ldsmin + 16);
   STKSET(ldstak, 4);
   g_rpt.page = 0;
   g_rpt.wide = 1;
@@ -358,7 +373,9 @@ void NLCNTN(const double* y, double* wt, const double* xm, int n, int m, int ixm
   int sb = STKGET(npar, 4);
   if (g_errchk.code == 0) {
     double* stpw = dstak_double(sb);
-    for (int k = 0; k < npar; ++k) stpw[k] = stp[k];
+    // With STP(1) <= 0 the selection below fills every entry; the caller's later entries are
+    // not read then.
+    for (int k = 0; k < npar; ++k) stpw[k] = (stp[0] > 0.0) ? stp[k] : 0.0;
     if (stp[0] <= 0.0) {
       STPCNT(xm, n, m, ixm, nlsmdl, par, npar, wt, ifixed, scale, stpw, g_rpt.flags[0],
              &g_rpt.printed);

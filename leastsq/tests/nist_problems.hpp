@@ -16,7 +16,7 @@ struct Problem {
   std::string name;
   int npar = 0;
   int m = 1;                      // predictors
-  std::vector<double> start1, start2, cert;
+  std::vector<double> start1, start2, cert, cert_sd;
   double cert_rss = 0.0;
   std::vector<double> y;          // response (log y for Nelson)
   std::vector<double> x;          // column-major n x m
@@ -162,6 +162,7 @@ inline bool load(const char* dir, const char* name, Problem& pb) {
         pb.start1.push_back(s1);
         pb.start2.push_back(s2);
         pb.cert.push_back(c);
+        pb.cert_sd.push_back(sd);
       }
     }
     if (std::strstr(line, "Residual Sum of Squares:")) {

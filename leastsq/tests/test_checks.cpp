@@ -84,6 +84,12 @@ TEST(ArgumentChecks, MessagesOfEachFailedCheck) {
                      " THE NUMBER OF NONZERO WEIGHTS IN WT     MUST BE GREATER THAN OR EQUAL TO NPAR    .\n"});
   }
   {
+    Call c; c.n = 0;
+    cases.push_back({"N = 0: no weight, IXM or workspace messages", c,
+                     "\n THE INPUT VALUE OF N      IS     0.\n"
+                     " THE VALUE OF THE ARGUMENT N      MUST BE GREATER THAN OR EQUAL TO NPAR    .\n"});
+  }
+  {
     Call c; c.m = 0;
     cases.push_back({"M = 0", c,
                      "\n THE INPUT VALUE OF M      IS     0.\n"

@@ -22,6 +22,7 @@ void capture(const leastsq::FinalState& st) {
   g_cap.vcv.assign(st.vcv ? st.vcv : nullptr, st.vcv ? st.vcv + st.npare * (st.npare + 1) / 2
                                                      : nullptr);
   g_cap.stp.assign(st.stp, st.stp + st.npare);
+  g_cap.sdpv.assign(st.sdpv, st.sdpv + st.n);
 }
 
 using Model = std::function<void(const double* b, const double* x, int n, double* f)>;
@@ -33,9 +34,14 @@ struct Fit {
   std::string report;
 };
 
+struct Controls {
+  double stopss = 0.0, stopp = -1.0, delta = 0.0;
+  std::vector<double> scale = {0.0, 0.0, 0.0, 0.0};
+};
+
 Fit fit(const std::vector<double>& x, const std::vector<double>& y, std::vector<double> wt,
         std::vector<double> start, Model model, int mit = 0, int ivaprx = 1,
-        std::vector<int> ifixed = {-1}) {
+        std::vector<int> ifixed = {-1}, Controls ctl = Controls()) {
   leastsq::set_final_observer(capture);
   g_cap = Captured{};
   int n = (int)y.size();
@@ -45,11 +51,12 @@ Fit fit(const std::vector<double>& x, const std::vector<double>& y, std::vector<
     ++r.calls;
     model(b, xm, nn, pv);
   };
-  double stp[1] = {0.0}, scale[1] = {0.0};
+  std::vector<double> stp(start.size(), 0.0);
+  ctl.scale.resize(start.size() > ctl.scale.size() ? start.size() : ctl.scale.size(), 0.0);
   std::ostringstream os;
   leastsq::NLSWC(y.data(), wt.data(), x.data(), n, 1, n, f, r.par.data(), (int)start.size(),
-                 r.res.data(), 5000, ifixed.data(), stp, mit, 0.0, -1.0, scale, 0.0, ivaprx, 0,
-                 os);
+                 r.res.data(), 5000, ifixed.data(), stp.data(), mit, ctl.stopss, ctl.stopp,
+                 ctl.scale.data(), ctl.delta, ivaprx, 0, os);
   r.errchk = leastsq::errchk_code();
   r.report = os.str();
   leastsq::set_final_observer(nullptr);
@@ -96,6 +103,14 @@ TEST(Convergence, StopCodesOfSimpleFits) {
   EXPECT_NEAR(lin.par[0], ref.b0, 1e-8 * std::fabs(ref.b0));
   EXPECT_NEAR(lin.par[1], ref.b1, 1e-8 * std::fabs(ref.b1));
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(lin.res[i], Y6[i] - ref.b0 - ref.b1 * X6[i], 1e-8);
+  // SDPV(i) = sqrt(x_i^T Sigma x_i) with Sigma = sigma^2 (X^T X)^-1, x_i = (1, x_i).
+  ASSERT_EQ(g_cap.sdpv.size(), 6u);
+  for (int i = 0; i < 6; ++i) {
+    double q = ref.s2 * (ref.c00 + 2 * X6[i] * ref.c10 + X6[i] * X6[i] * ref.c11);
+    EXPECT_NEAR(g_cap.sdpv[i], std::sqrt(q), 1e-6 * std::sqrt(q)) << i;
+  }
+  EXPECT_NEAR(g_cap.st.rsd, std::sqrt(ref.s2), 1e-9);
+  EXPECT_EQ(g_cap.st.ndf, 4);
   // The step selection on a linear model: the noise estimate gives NETA = 15 (exact
   // arithmetic up to rounding), the zero curvature a step capped at T' = 1 that is moved to
   // the upper bound eta^(1/3) T' = 1e-5.
@@ -114,6 +129,10 @@ TEST(Convergence, StopCodesOfSimpleFits) {
   EXPECT_EQ(zero.par[0], 2.0);
   EXPECT_EQ(zero.par[1], 0.5);
   EXPECT_EQ(g_cap.st.exact, 1);
+  EXPECT_EQ(g_cap.st.rss, 0.0);
+  ASSERT_EQ(g_cap.sdpv.size(), 6u);
+  for (double s : g_cap.sdpv)
+    EXPECT_EQ(s, std::numeric_limits<double>::max()) << "no SDPV for an exact fit";
 
   // MIT = 1: the iteration limit after one accepted step; no covariance, ERRCHK 6, flag 6.
   auto expo = [](const double* b, const double* x, int n, double* f) {
@@ -132,6 +151,109 @@ TEST(Convergence, StopCodesOfSimpleFits) {
   Fit dflt = fit(X6, ye, std::vector<double>(6, 1.0), {5.0, 0.05}, expo, 0);
   EXPECT_EQ(dflt.errchk, 0);
   EXPECT_LE(g_cap.st.niter, 21);
+}
+
+// Stops that are conditions rather than convergence: ERRCHK code and condition flag, no
+// covariance, and the best point kept.
+TEST(Convergence, SingularAndFalseConvergenceAreReportedAsConditions) {
+  const std::vector<double> x = {1, 2, 3, 4, 5, 6, 7, 8};
+  const std::vector<double> y = {2.9, 5.1, 7.2, 8.8, 11.1, 13.0, 15.2, 16.8};
+  struct Case {
+    const char* why;
+    Model model;
+    double stopss;
+    int stop, errchk, flag;
+  };
+  const Case cases[] = {
+      {"two parameters entering only as their sum: J has rank 1, singular convergence",
+       [](const double* b, const double* xx, int n, double* f) {
+         for (int i = 0; i < n; ++i) f[i] = (b[0] + b[1]) * xx[i];
+       },
+       0.0, 7, 3, 3},
+      {"model noise of 1e-7 with STOPSS = 1e-15: no decrease found down to XFTOL, false "
+       "convergence",
+       [](const double* b, const double* xx, int n, double* f) {
+         for (int i = 0; i < n; ++i) f[i] = b[0] * xx[i] + b[1] + 1e-7 * std::sin(1e13 * b[0] * xx[i]);
+       },
+       1e-15, 8, 5, 5},
+  };
+  for (const Case& k : cases) {
+    Controls ctl;
+    ctl.stopss = k.stopss;
+    Fit r = fit(x, y, std::vector<double>(8, 1.0), {1.0, 1.0}, k.model, 0, 1, {-1}, ctl);
+    EXPECT_EQ(g_cap.st.stop, k.stop) << k.why;
+    EXPECT_EQ(r.errchk, k.errchk) << k.why;
+    for (int f = 1; f <= 10; ++f)
+      EXPECT_EQ(leastsq::g_errchk.flags[f - 1], f == k.flag ? 1 : 0) << k.why << " flag " << f;
+    EXPECT_EQ(g_cap.st.covmat, 0) << k.why;
+    double rss0 = 0.0, rss = 0.0;
+    std::vector<double> f0(8);
+    k.model(std::vector<double>{1.0, 1.0}.data(), x.data(), 8, f0.data());
+    for (int i = 0; i < 8; ++i) {
+      rss0 += (y[i] - f0[i]) * (y[i] - f0[i]);
+      rss += r.res[i] * r.res[i];
+    }
+    EXPECT_LT(rss, rss0) << k.why << ": the best point is kept";
+  }
+}
+
+TEST(Controls, ArgumentsOverrideTheDefaultsOnlyInTheirRanges) {
+  const double eps = std::ldexp(1.0, -52);
+  const double xctol_default = std::sqrt(0.999 * eps);
+  struct Case {
+    const char* why;
+    int mit;
+    Controls ctl;
+    int mxiter, mxfcal;
+    double rfctol, xctol, lmax0;
+    int dtype;
+  };
+  auto C = [](double stopss, double stopp, double delta, double scale1) {
+    Controls c;
+    c.stopss = stopss;
+    c.stopp = stopp;
+    c.delta = delta;
+    c.scale = {scale1, 5.0};
+    return c;
+  };
+  const Case cases[] = {
+      {"MIT = 0: 21 iterations, 42 evaluations", 0, C(0, -1, 0, 0), 21, 42, 1e-10,
+       xctol_default, 100.0, 1},
+      {"MIT = 7", 7, C(0, -1, 0, 0), 7, 14, 1e-10, xctol_default, 100.0, 1},
+      {"STOPSS = 0.5 is above 0.1: ignored", 0, C(0.5, -1, 0, 0), 21, 42, 1e-10, xctol_default,
+       100.0, 1},
+      {"STOPSS = 1e-20 is below eps: ignored", 0, C(1e-20, -1, 0, 0), 21, 42, 1e-10,
+       xctol_default, 100.0, 1},
+      {"STOPSS = 0.1 (single-precision 0.1 widened) is used", 0, C(0.1, -1, 0, 0), 21, 42, 0.1,
+       xctol_default, 100.0, 1},
+      {"STOPP = 2 ignored", 0, C(0, 2, 0, 0), 21, 42, 1e-10, xctol_default, 100.0, 1},
+      {"STOPP = 0 used", 0, C(0, 0, 0, 0), 21, 42, 1e-10, 0.0, 100.0, 1},
+      {"DELTA = 0.5", 0, C(0, -1, 0.5, 0), 21, 42, 1e-10, xctol_default, 0.5, 1},
+      {"SCALE(1) = 0 with SCALE(2) = 5: automatic scaling", 0, C(0, -1, 0, 0), 21, 42, 1e-10,
+       xctol_default, 100.0, 1},
+      {"SCALE(1) > 0: D is kept", 0, C(0, -1, 0, 2.0), 21, 42, 1e-10, xctol_default, 100.0, 0},
+  };
+  auto expo = [](const double* b, const double* x, int n, double* f) {
+    for (int i = 0; i < n; ++i) f[i] = b[0] * std::exp(-b[1] * x[i]);
+  };
+  std::vector<double> ye = {8.2, 6.6, 5.5, 4.4, 3.7, 3.0};
+  for (const Case& k : cases) {
+    fit(X6, ye, std::vector<double>(6, 1.0), {5.0, 0.05}, expo, k.mit, 1, {-1}, k.ctl);
+    EXPECT_EQ(g_cap.st.mxiter, k.mxiter) << k.why;
+    EXPECT_EQ(g_cap.st.mxfcal, k.mxfcal) << k.why;
+    EXPECT_EQ(g_cap.st.rfctol, k.rfctol) << k.why;
+    EXPECT_EQ(g_cap.st.xctol, k.xctol) << k.why;
+    EXPECT_EQ(g_cap.st.lmax0, k.lmax0) << k.why;
+    EXPECT_EQ(g_cap.st.dtype, k.dtype) << k.why;
+    EXPECT_EQ(g_cap.st.afctol, std::numeric_limits<double>::min()) << k.why;
+  }
+  // The covariance choice from IVAPRX, always the function-value (negative) form.
+  const int ivaprx[] = {1, 4, 0, -3, 9, 2, 5, 3, 6};
+  const int covreq[] = {-3, -3, -3, -3, -3, -2, -2, -1, -1};
+  for (int k = 0; k < 9; ++k) {
+    fit(X6, ye, std::vector<double>(6, 1.0), {5.0, 0.05}, expo, 0, ivaprx[k]);
+    EXPECT_EQ(g_cap.st.covreq, covreq[k]) << "IVAPRX " << ivaprx[k];
+  }
 }
 
 TEST(Convergence, UnusableModelValuesNeverStopTheProgram) {
