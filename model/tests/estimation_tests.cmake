@@ -13,3 +13,6 @@ target_compile_definitions(test_estimation PRIVATE
   KAVO_ESTIM_CASES="${CMAKE_CURRENT_LIST_DIR}/estim_cases")
 add_dependencies(test_estimation kavo)
 gtest_discover_tests(test_estimation DISCOVERY_TIMEOUT 30)
+
+# Fuzzed data file and NLSQFIT input file of a whole run.
+kavo_fuzz_target(estim SOURCES ${CMAKE_CURRENT_LIST_DIR}/../fuzz/fuzz_estim.cpp LIBS kavo_model)
