@@ -251,3 +251,41 @@ TEST(ReachLoop, LaterFatalObservationErrorKeepsEarlierEstimates) {
 }
 
 }  // namespace
+
+namespace {
+
+// Compares a produced file with the golden file of the input set; KAVO_REGENERATE_GOLDEN=1
+// rewrites the golden file instead (on purpose only; review the diff).
+std::string against_golden(const std::string& produced, const char* set, const char* golden) {
+  const std::string path = estim_case(set) + "/" + golden;
+  if (const char* r = std::getenv("KAVO_REGENERATE_GOLDEN"); r && std::string(r) == "1") {
+    kavotest::spit(path, produced);
+    return "";
+  }
+  bool exists = false;
+  const std::string want = kavotest::slurp(path, &exists);
+  if (!exists) return "no golden file " + path;
+  return kavotest::diff_lines(want, produced);
+}
+
+TEST(GoldenReports, ConvergedFitWithEverySection) {
+  // NPRT = -1: step-size table, summary, first and last iteration, observation table,
+  // residual plots, matrices and estimates; and the parameter estimates file with one trial
+  // line per simulation.
+  kavotest::RunResult r = run_set("dyn_one", {});
+  kavotest::RunDirGuard guard{r.dir};
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(against_golden(kavotest::slurp(r.dir + "/nlsq.out"), "dyn_one", "nlsq.expected"), "");
+  EXPECT_EQ(against_golden(kavotest::slurp(r.dir + "/parest.out"), "dyn_one", "parest.expected"), "");
+}
+
+TEST(GoldenReports, FitStoppedByTheIterationLimit) {
+  // MIT = 2: the second iteration's report, the limit line, the banner with the limit
+  // paragraph, the short estimates with the condition number and the table with "NC *".
+  kavotest::RunResult r = run_set("dyn_one", {{"nlsq.inp", "   30  MIT", "    2  MIT"}});
+  kavotest::RunDirGuard guard{r.dir};
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(against_golden(kavotest::slurp(r.dir + "/nlsq.out"), "dyn_one", "nlsq_limit.expected"), "");
+}
+
+}  // namespace
