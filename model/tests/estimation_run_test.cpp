@@ -130,21 +130,28 @@ TEST(Recovery, EstimatesFromAStartThirtyPercentOffCoverTheTruth) {
   struct Case {
     const char* set;
     const char* output;   // output file of the final simulation
-    int column;           // column of the observed site in it (per group, in reach order)
-    int column2;
+    bool per_site;        // group k is column k of the output (print location k); else column 1
     const char* why;
   } cases[] = {
-      {"dyn_one", "solute1.out", 1, 0, "dynamic, one group of two reaches"},
-      {"dyn_two", "solute1.out", 1, 2, "dynamic, two groups"},
-      {"ss_one", "profile.out", 1, 1, "steady state, one group of two reaches"},
-      {"ss_two", "profile.out", 1, 1, "steady state, two groups"},
+      {"dyn_one", "solute1.out", true, "dynamic, one group of two reaches"},
+      {"dyn_two", "solute1.out", true, "dynamic, two groups"},
+      {"ss_one", "profile.out", false, "steady state, one group of two reaches"},
+      {"ss_two", "profile.out", false, "steady state, two groups"},
+      {"tracer", "bromide.out", true, "the four-reach tracer study, first two groups"},
   };
   for (const auto& c : cases) {
     kavotest::RunResult r = run_set(c.set, {});
     kavotest::RunDirGuard guard{r.dir};
     ASSERT_EQ(r.status, 0) << c.why << "\n" << r.out << r.err;
-    const std::string report = kavotest::slurp(r.dir + "/nlsq.out");
-    const std::string parest = kavotest::slurp(r.dir + "/parest.out");
+    const std::vector<std::string> names = kavotest::lines_of(kavotest::slurp(r.dir + "/control.inp"));
+    auto named = [&](int k) {   // k-th file name of control.inp (comment lines passed over)
+      int seen = 0;
+      for (const std::string& l : names)
+        if (!l.empty() && l[0] != '#' && ++seen == k) return l.substr(0, l.find(' '));
+      return std::string();
+    };
+    const std::string report = kavotest::slurp(r.dir + "/" + named(6));
+    const std::string parest = kavotest::slurp(r.dir + "/" + named(5));
     const std::string output = kavotest::slurp(r.dir + "/" + c.output);
     std::vector<int> reaches;
     for (const Truth& t : truth_of(c.set)) {
@@ -175,7 +182,7 @@ TEST(Recovery, EstimatesFromAStartThirtyPercentOffCoverTheTruth) {
       // at their starting values, hence the wider margin (still far below the 30 % offsets of
       // the starting values).
       const double tol = g + 1 < reaches.size() ? 1e-2 : 1e-5;
-      const int col = g == 0 ? c.column : c.column2;
+      const int col = c.per_site ? static_cast<int>(g) + 1 : 1;
       for (const auto& [x, pv] : predictions(lines)) {
         bool found = false;
         const double sim = simulated_at(output, x, col, &found);

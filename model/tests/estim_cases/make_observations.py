@@ -70,7 +70,7 @@ def make(kavo, name):
         for x, v in obs:
             v = v * (1.0 + rel * rng.gauss(0.0, 1.0)) + ab * rng.gauss(0.0, 1.0)
             lines.append("%15.4f%15.6f" % (x, v))
-    with open(os.path.join(src, "data.inp"), "w") as f:
+    with open(os.path.join(src, control[2].strip()), "w") as f:
         f.write("\n".join(lines) + "\n")
 
 
