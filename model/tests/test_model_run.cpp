@@ -87,6 +87,26 @@ TEST(OutputFiles, SteadyStateProfilesPerSegment) {
   EXPECT_EQ(kavotest::diff_lines(sorbed, kavotest::slurp(r.dir + "/sorbed.out")), "");
 }
 
+TEST(ReactionRecords, SorptionRecordsFollowTheSoluteRecordWithoutDecay) {
+  // The steady-state set with the decay option off and its three decay records removed: the
+  // next records are the sorption records, read and echoed as before, and no decay table.
+  kavotest::RunResult r = run_case("steady_state",
+                                   {{"params.inp", "    1    1    1", "    1    0    1"},
+                                    {"params.inp", "          0.0          0.0", "#"},
+                                    {"params.inp", "          0.0       1.0e-4", "#"},
+                                    {"params.inp", "          0.0          0.0", "#"}});
+  kavotest::RunDirGuard guard_r{r.dir};
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::string echo = kavotest::slurp(r.dir + "/echo.out");
+  EXPECT_EQ(echo.find("Decay Coefficients"), std::string::npos);
+  EXPECT_NE(echo.find("              2     0.000E+00   1.000E-04   0.000E+00   4.000E-01   8.000E-01\n"),
+            std::string::npos);
+  // Without storage decay in reach 2 its storage zone is at the background 0.8.
+  std::vector<std::string> prof = kavotest::lines_of(kavotest::slurp(r.dir + "/profile.out"));
+  ASSERT_EQ(prof.size(), 10u);
+  EXPECT_EQ(prof[2], "  3.500000E+01  2.500000E+00  8.000000E-01");
+}
+
 TEST(OutputFiles, EstimationFilesAreCreatedEvenWithoutEstimation) {
   for (const char* name : {"dynamic_steady_flow", "steady_state"}) {
     kavotest::RunResult r = run_case(name, {});
