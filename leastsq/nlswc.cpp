@@ -134,11 +134,17 @@ void residuals(Fit& f) {
   for (int i = 0; i < f.n; ++i) f.res[i] = (f.y[i] - f.pv[i]) * std::sqrt(f.wt[i]);
 }
 
-// NLCMP: final statistics; NLFIN: statistics, then the final report hook.
-void NLFIN(Fit& f) {
+// FITEXT: the fit is exact when 10 eps > sqrt(RSS / YSS) (sqrt(RSS) when YSS = 0).
+int FITEXT(double rss, double yss) {
+  double ratio = (yss > 0.0) ? rss / yss : rss;
+  return (10.0 * mach_eps() > std::sqrt(ratio)) ? 1 : 0;
+}
+
+// NLCMP: the final statistics into st, with SDPV and SDRES in the two n-vectors of V that
+// the iteration no longer needs (filled with the not-computed value first).
+void NLCMP(Fit& f, FinalState& st) {
   const int n = f.n, p = f.npare;
   const double huge = mach_huge();
-  const double eps = mach_eps();
   int* iv = f.iv;
   double* v = f.v;
   VLayout L = nl_layout(p, n);
@@ -148,10 +154,11 @@ void NLFIN(Fit& f) {
     sdpv[i] = huge;
     sdres[i] = huge;
   }
+  st.sdpv = sdpv;
+  st.sdres = sdres;
   // 1. Residuals at the estimates.
   for (int i = 0; i < n; ++i) f.res[i] = f.y[i] - f.pv[i];
   // 2. Degrees of freedom, RSS, RSD.
-  FinalState st{};
   st.ndf = f.nnzw - p;
   st.rss = 2.0 * v[V_F];
   st.rsd = (st.ndf > 0) ? std::sqrt(st.rss / st.ndf) : 0.0;
@@ -164,77 +171,85 @@ void NLFIN(Fit& f) {
   }
   st.yss = (sw > 0.0) ? swy2 - swy * swy / sw : 0.0;
   if (st.yss < 0.0) st.yss = 0.0;
-  // 4. FITEXT.
-  double ratio = (st.yss > 0.0) ? st.rss / st.yss : st.rss;
-  st.exact = (10.0 * eps > std::sqrt(ratio)) ? 1 : 0;
+  // 4. Exact fit.
+  st.exact = FITEXT(st.rss, st.yss);
   // 5. Condition number from the diagonal of the last triangular factor.
   const double* rd = v + L.rd;
   st.cond = (rd[p - 1] != 0.0) ? std::fabs(rd[0] / rd[p - 1]) : huge;
   double* vcv = (iv[IV_COVMAT] > 0) ? v + iv[IV_COVMAT] - 1 : nullptr;
-  if (g_errchk.code == 0) {
-    // 7. Rescale to the nonzero-weight observations.
-    if (n != f.nnzw && vcv != nullptr) {
-      double fac = (st.ndf > 0) ? (double)(n - p) / st.ndf : (double)(n - p);
-      for (int k = 0; k < p * (p + 1) / 2; ++k) vcv[k] *= fac;
-    }
-    // 8. Standard deviations of the predicted values and standardized residuals.
-    if (st.ndf >= 1 && !st.exact && vcv != nullptr) {
-      double* tmp = v + L.w1;
-      for (int i = 0; i < n; ++i) {
-        for (int k = 0; k < p; ++k) tmp[k] = f.j[i + (long)k * n];
-        SLVMUL(p, v + L.w2, vcv, tmp);
-        double q = DOTPRD(p, tmp, v + L.w2);
-        sdpv[i] = std::sqrt(q > 0.0 ? q : 0.0);
-        double w = f.wt[i];
-        if (w != 0.0) {
-          double dd = st.rsd * st.rsd / w - sdpv[i] * sdpv[i];
-          if (dd > 0.0) {
-            sdres[i] = f.res[i] / std::sqrt(dd);
-          } else {
-            sdres[i] = huge;
-            g_errchk.code = 4;
-            f.iskull[0] = 1;
-            f.iskull[3] = 1;
-          }
-        }
+  st.vcv = vcv;
+  // 6. Nothing more after an error or warning.
+  if (g_errchk.code != 0) return;
+  // 7. Rescale to the nonzero-weight observations.
+  if (n != f.nnzw && vcv != nullptr) {
+    double fac = (st.ndf > 0) ? (double)(n - p) / st.ndf : (double)(n - p);
+    for (int k = 0; k < p * (p + 1) / 2; ++k) vcv[k] *= fac;
+  }
+  // 8. Standard deviations of the predicted values (rows of the final, unweighted derivative
+  //    matrix) and standardized residuals.
+  if (st.ndf >= 1 && !st.exact && vcv != nullptr) {
+    double* row = v + L.w1;
+    double* tmp = v + L.w2;
+    for (int i = 0; i < n; ++i) {
+      for (int k = 0; k < p; ++k) row[k] = f.j[i + (long)k * n];
+      SLVMUL(p, tmp, vcv, row);
+      double q = DOTPRD(p, row, tmp);
+      sdpv[i] = std::sqrt(q > 0.0 ? q : 0.0);
+      double w = f.wt[i];
+      if (w == 0.0) continue;
+      double dd = st.rsd * st.rsd / w - sdpv[i] * sdpv[i];
+      if (dd > 0.0) {
+        sdres[i] = f.res[i] / std::sqrt(dd);
+      } else {
+        sdres[i] = huge;
+        g_errchk.code = 4;
+        f.iskull[0] = 1;
+        f.iskull[3] = 1;
       }
     }
   }
-  if (g_observer != nullptr) {
-    st.stop = iv[IV_REQ];
-    st.niter = iv[IV_NITER];
-    st.nfcall = iv[IV_NFCALL];
-    st.nfcov = iv[IV_NFCOV];
-    st.covmat = iv[IV_COVMAT];
-    st.covtype = f.covtype;
-    st.n = n;
-    st.npare = p;
-    st.nnzw = f.nnzw;
-    st.vcv = vcv;
-    st.sdpv = sdpv;
-    st.sdres = sdres;
-    st.pv = f.pv;
-    st.stp = f.stp;
-    st.d = v + iv[IV_DSTART] - 1;
-    st.neta = g_stpcnt_neta;
-    st.mxiter = iv[IV_MXITER];
-    st.mxfcal = iv[IV_MXFCAL];
-    st.covreq = iv[IV_COVREQ];
-    st.dtype = iv[IV_DTYPE];
-    st.rfctol = v[V_RFCTOL];
-    st.xctol = v[V_XCTOL];
-    st.lmax0 = v[V_LMAX0];
-    st.afctol = v[V_AFCTOL];
-    g_observer(st);
-  }
+}
+
+// NLFIN: the statistics, then the record of the fit for the final report.
+void NLFIN(Fit& f) {
+  FinalState st{};
+  NLCMP(f, st);
   // The final report, when an error is pending or any of print flags 3 to 5 is set.
   if (g_errchk.code != 0 || g_rpt.flags[2] != 0 || g_rpt.flags[3] != 0 || g_rpt.flags[4] != 0) {
-    FinalReport fr{f.y, f.wt, f.xm, n, f.m, f.ixm, f.nnzw, f.par, f.npar, f.ifixd, p, f.res,
-                   f.pv, sdpv, sdres, vcv, f.covtype, st.ndf, st.rss, st.rsd, st.yss, st.cond,
-                   st.exact, g_errchk.code, {0}, g_rpt.flags[2], g_rpt.flags[3], g_rpt.flags[4]};
+    // SDPV and SDRES live in V (NLCMP); the short report marks them not computed.
+    const VLayout L = nl_layout(f.npare, f.n);
+    FinalReport fr{f.y, f.wt, f.xm, f.n, f.m, f.ixm, f.nnzw, f.par, f.npar, f.ifixd, f.npare,
+                   f.res, f.pv, f.v + L.rlstgd, f.v + L.qtr, st.vcv, f.covtype, st.ndf, st.rss, st.rsd, st.yss, st.cond, st.exact,
+                   g_errchk.code, {0}, g_rpt.flags[2], g_rpt.flags[3], g_rpt.flags[4]};
     for (int k = 0; k < 10; ++k) fr.flags[k] = f.iskull[k];
     NLOUT(report_out(), fr);
   }
+  if (g_observer == nullptr) return;
+  const int n = f.n, p = f.npare;
+  int* iv = f.iv;
+  double* v = f.v;
+  st.stop = iv[IV_REQ];
+  st.niter = iv[IV_NITER];
+  st.nfcall = iv[IV_NFCALL];
+  st.nfcov = iv[IV_NFCOV];
+  st.covmat = iv[IV_COVMAT];
+  st.covtype = f.covtype;
+  st.n = n;
+  st.npare = p;
+  st.nnzw = f.nnzw;
+  st.pv = f.pv;
+  st.stp = f.stp;
+  st.d = v + iv[IV_DSTART] - 1;
+  st.neta = g_stpcnt_neta;
+  st.mxiter = iv[IV_MXITER];
+  st.mxfcal = iv[IV_MXFCAL];
+  st.covreq = iv[IV_COVREQ];
+  st.dtype = iv[IV_DTYPE];
+  st.rfctol = v[V_RFCTOL];
+  st.xctol = v[V_XCTOL];
+  st.lmax0 = v[V_LMAX0];
+  st.afctol = v[V_AFCTOL];
+  g_observer(st);
 }
 
 // NLMN: the evaluation loop.

@@ -226,7 +226,12 @@ void GQTSTP(const double* d, const double* g, double* h, int p, double* l, doubl
   const double delta = v[V_RADIUS];
   const double lo = (1.0 + v[V_PHMNFC]) * delta;
   const double hi = (1.0 + v[V_PHMXFC]) * delta;
-  const double epsl = v[V_EPSLON];
+  // The move along z is accepted when it gives at least (1 - EPSLON)^2 of the optimal
+  // reduction; otherwise the search for alpha goes on (in the hard case z^T (A + alpha I) z
+  // tends to 0 as alpha approaches minus the smallest eigenvalue, so the test is met).
+  // Demanding more makes single steps better but the whole iteration worse on the certified
+  // problems.
+  const double hard_sigma = v[V_EPSLON];
   double* a = h;            // scaled in place
   double* b = w[0];         // scaled gradient
   double* u = w[1];         // scaled step
@@ -378,7 +383,7 @@ void GQTSTP(const double* d, const double* g, double* h, int p, double* l, doubl
           for (int i = k; i < p; ++i) t += l[pk(i, k)] * u[i];
           lu2 += t * t;
         }
-        if (tau * tau * zaz <= epsl * (2.0 - epsl) * (lu2 + alpha * delta * delta)) {
+        if (tau * tau * zaz <= hard_sigma * (2.0 - hard_sigma) * (lu2 + alpha * delta * delta)) {
           for (int i = 0; i < p; ++i) u[i] += tau * zz[i];
           un = V2NORM(p, u);
           done = true;

@@ -3,6 +3,7 @@
 // the normal equations of the linear models, solved here by hand-written 2x2 / 3x3 algebra.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -151,6 +152,105 @@ TEST(Convergence, StopCodesOfSimpleFits) {
   Fit dflt = fit(X6, ye, std::vector<double>(6, 1.0), {5.0, 0.05}, expo, 0);
   EXPECT_EQ(dflt.errchk, 0);
   EXPECT_LE(g_cap.st.niter, 21);
+}
+
+// Weighted straight line by hand: the weighted normal equations.
+LineRef wline_ref(const std::vector<double>& x, const std::vector<double>& y,
+                  const std::vector<double>& w) {
+  double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  int nnz = 0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    sw += w[i]; sx += w[i] * x[i]; sy += w[i] * y[i];
+    sxx += w[i] * x[i] * x[i]; sxy += w[i] * x[i] * y[i];
+    nnz += w[i] != 0.0;
+  }
+  double det = sw * sxx - sx * sx;
+  LineRef r;
+  r.b1 = (sw * sxy - sx * sy) / det;
+  r.b0 = (sy - r.b1 * sx) / sw;
+  double rss = 0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    double e = y[i] - r.b0 - r.b1 * x[i];
+    rss += w[i] * e * e;
+  }
+  r.s2 = rss / (nnz - 2);
+  r.c00 = sxx / det; r.c10 = -sx / det; r.c11 = sw / det;
+  return r;
+}
+
+TEST(Weights, WeightedFitsAndWeightsRevisedByTheModel) {
+  // Weighted line: estimates and sigma^2 (X^T W X)^-1 from the weighted normal equations.
+  const std::vector<double> w = {1.0, 2.0, 0.5, 4.0, 1.0, 3.0};
+  Fit a = fit(X6, Y6, w, {1.0, 1.0}, line);
+  LineRef ref = wline_ref(X6, Y6, w);
+  EXPECT_EQ(a.errchk, 0);
+  EXPECT_NEAR(a.par[0], ref.b0, 1e-8);
+  EXPECT_NEAR(a.par[1], ref.b1, 1e-8);
+  ASSERT_EQ(g_cap.vcv.size(), 3u);
+  const double want[3] = {ref.s2 * ref.c00, ref.s2 * ref.c10, ref.s2 * ref.c11};
+  for (int t = 0; t < 3; ++t) EXPECT_NEAR(g_cap.vcv[t], want[t], 1e-7 * std::fabs(want[t]));
+  // RES is returned unweighted.
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(a.res[i], Y6[i] - ref.b0 - ref.b1 * X6[i], 1e-8);
+
+  // A model that sets the weight of observation 1 to zero on every call: the engine uses the
+  // weights as they stand after each call, so observation 1 drops out of the fit.
+  leastsq::set_final_observer(capture);
+  std::vector<double> wt(6, 1.0), res(6), par = {1.0, 1.0};
+  leastsq::ModelFunction drop = [](double* b, int, const double* xm, int n, int, int,
+                                   double* pv, double* wv) {
+    for (int i = 0; i < n; ++i) pv[i] = b[0] + b[1] * xm[i];
+    wv[0] = 0.0;
+  };
+  int ifixed[1] = {-1};
+  double stp[2] = {0.0, 0.0}, scale[2] = {0.0, 0.0};
+  std::ostringstream os;
+  leastsq::NLSWC(Y6.data(), wt.data(), X6.data(), 6, 1, 6, drop, par.data(), 2, res.data(), 5000,
+                 ifixed, stp, 0, 0.0, -1.0, scale, 0.0, 1, 0, os);
+  leastsq::set_final_observer(nullptr);
+  std::vector<double> w1 = {0.0, 1, 1, 1, 1, 1};
+  LineRef r1 = wline_ref(X6, Y6, w1);
+  EXPECT_NEAR(par[0], r1.b0, 1e-8);
+  EXPECT_NEAR(par[1], r1.b1, 1e-8);
+  EXPECT_EQ(wt[0], 0.0);
+}
+
+TEST(FixedParameters, HeldAtTheirStartingValuesAndLeftOutOfTheFit) {
+  // y = b1 + b2 x + b3 x^2 with b2 held at 2: the other two are fitted to y - 2x, by hand
+  // a straight-line fit in the variable x^2.
+  std::vector<double> x = {0.0, 1.0, 2.0, 3.0, 4.0, 5.0};
+  std::vector<double> y = {1.1, 3.9, 9.2, 16.8, 27.1, 38.9};
+  auto quad = [](const double* b, const double* xx, int n, double* f) {
+    for (int i = 0; i < n; ++i) f[i] = b[0] + b[1] * xx[i] + b[2] * xx[i] * xx[i];
+  };
+  // The noise estimate of the step selection scales every parameter, fixed ones included, by
+  // 1 + k sqrt(eps), k = -2..2: four calls see the fixed value moved by at most 2 sqrt(eps)
+  // relative; every other call sees it exactly.
+  int moved = 0;
+  double worst = 0.0;
+  Model checked = [&](const double* b, const double* xx, int n, double* f) {
+    if (b[1] != 2.0) {
+      ++moved;
+      worst = std::max(worst, std::fabs(b[1] - 2.0) / 2.0);
+    }
+    quad(b, xx, n, f);
+  };
+  Fit a = fit(x, y, std::vector<double>(6, 1.0), {0.5, 2.0, 0.5}, checked, 0, 1, {0, 1, 0});
+  EXPECT_EQ(moved, 4);
+  EXPECT_LE(worst, 2.0 * std::sqrt(std::ldexp(1.0, -52)) * (1 + 1e-12));
+  EXPECT_EQ(a.par[1], 2.0);
+  EXPECT_EQ(g_cap.st.npare, 2);
+  std::vector<double> u(6), z(6);
+  for (int i = 0; i < 6; ++i) {
+    u[i] = x[i] * x[i];
+    z[i] = y[i] - 2.0 * x[i];
+  }
+  LineRef ref = line_ref(u, z);
+  EXPECT_NEAR(a.par[0], ref.b0, 1e-8);
+  EXPECT_NEAR(a.par[2], ref.b1, 1e-8);
+  ASSERT_EQ(g_cap.vcv.size(), 3u);
+  EXPECT_NEAR(g_cap.vcv[0], ref.s2 * ref.c00, 1e-7 * ref.s2 * ref.c00);
+  EXPECT_NEAR(g_cap.vcv[2], ref.s2 * ref.c11, 1e-7 * ref.s2 * ref.c11);
+  ASSERT_EQ(g_cap.stp.size(), 2u);
 }
 
 // Stops that are conditions rather than convergence: ERRCHK code and condition flag, no

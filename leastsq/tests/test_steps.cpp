@@ -174,3 +174,104 @@ TEST(Steps, LocallyConstrainedStepForIndefiniteModels) {
 }
 
 }  // namespace
+
+namespace {
+
+// Least value of q(u) = b^T u + 1/2 u^T A u over ||u|| <= r for a 2 x 2 symmetric A, by brute
+// force: the boundary on a fine angle grid refined by golden-section search, and the interior
+// minimiser when A is positive definite and it lies inside.
+double tr_min_2d(const double a[3], const double b[2], double r) {
+  auto q = [&](double u0, double u1) {
+    return b[0] * u0 + b[1] * u1 + 0.5 * (a[0] * u0 * u0 + 2 * a[1] * u0 * u1 + a[2] * u1 * u1);
+  };
+  const double pi = 3.14159265358979323846;
+  const int m = 20000;
+  double best = 1e300, bt = 0.0;
+  for (int k = 0; k < m; ++k) {
+    double t = 2 * pi * k / m;
+    double v = q(r * std::cos(t), r * std::sin(t));
+    if (v < best) { best = v; bt = t; }
+  }
+  double lo = bt - 2 * pi / m, hi = bt + 2 * pi / m;
+  for (int it = 0; it < 100; ++it) {
+    double m1 = lo + 0.382 * (hi - lo), m2 = lo + 0.618 * (hi - lo);
+    if (q(r * std::cos(m1), r * std::sin(m1)) < q(r * std::cos(m2), r * std::sin(m2))) hi = m2;
+    else lo = m1;
+  }
+  double t = 0.5 * (lo + hi);
+  double vb = q(r * std::cos(t), r * std::sin(t));
+  if (vb < best) best = vb;
+  double det = a[0] * a[2] - a[1] * a[1];
+  if (a[0] > 0 && det > 0) {
+    double u0 = -(a[2] * b[0] - a[1] * b[1]) / det, u1 = -(-a[1] * b[0] + a[0] * b[1]) / det;
+    if (std::hypot(u0, u1) <= r && q(u0, u1) < best) best = q(u0, u1);
+  }
+  return best;
+}
+
+}  // namespace
+
+// The steps are optimal for their own length: for LMSTEP (Gauss-Newton model) the model value
+// equals the least value over the ball of that radius; GQTSTP, whose move along an
+// approximate eigenvector is accepted at (1 - EPSLON)^2 = 0.81 of the optimal reduction,
+// reaches at least that, in the hard case too.
+TEST(Steps, StepsAreOptimalForTheirLength) {
+  Lcg g{23};
+  for (int trial = 0; trial < 90; ++trial) {
+    const int p = 2;
+    double d[2] = {0.3 + std::fabs(g.next()), 0.3 + std::fabs(g.next())};
+    double gr[2] = {g.next(), g.next()};
+    double h[3] = {g.next(), g.next(), g.next()};   // packed (0,0), (1,0), (1,1)
+    bool hard = trial % 3 == 2;
+    if (hard) {   // smallest eigenvalue -1 along the first scaled axis, gradient orthogonal
+      h[0] = -1.0 * d[0] * d[0];
+      h[1] = 0.0;
+      h[2] = 2.0 * d[1] * d[1];
+      gr[0] = 0.0;
+    }
+    double a[3] = {h[0] / (d[0] * d[0]), h[1] / (d[0] * d[1]), h[2] / (d[1] * d[1])};
+    double b[2] = {gr[0] / d[0], gr[1] / d[1]};
+    std::vector<double> v(V_FIXED_LEN, 0.0), l(3), step(2), hw(h, h + 3);
+    std::vector<int> iv(nl_liv(p), 0);
+    DFAULT(iv.data(), v.data());
+    v[V_RADIUS] = 0.1 + 0.05 * (trial % 30);
+    std::vector<double> w0(p), w1(p), w2(p), w3(p), w4(p);
+    double* const w[5] = {w0.data(), w1.data(), w2.data(), w3.data(), w4.data()};
+    GQTSTP(d, gr, hw.data(), p, l.data(), step.data(), v.data(), w);
+    double u0 = d[0] * step[0], u1 = d[1] * step[1];
+    double qv = b[0] * u0 + b[1] * u1 + 0.5 * (a[0] * u0 * u0 + 2 * a[1] * u0 * u1 + a[2] * u1 * u1);
+    double qs = tr_min_2d(a, b, std::hypot(u0, u1));
+    EXPECT_LE(qv, 0.81 * qs + 1e-12) << (hard ? "hard case, " : "") << "trial " << trial;
+  }
+  // Gauss-Newton model from a 5 x 2 J: A = D^-1 J^T J D^-1.
+  for (int trial = 0; trial < 30; ++trial) {
+    const int n = 5, p = 2;
+    std::vector<double> jm(n * p), r(n), d = {0.4 + std::fabs(g.next()), 0.4 + std::fabs(g.next())};
+    for (double& x : jm) x = g.next();
+    for (double& x : r) x = g.next();
+    double jtj[3] = {0, 0, 0}, gr[2] = {0, 0};
+    for (int i = 0; i < n; ++i) {
+      jtj[0] += jm[i] * jm[i];
+      jtj[1] += jm[i] * jm[i + n];
+      jtj[2] += jm[i + n] * jm[i + n];
+      gr[0] += jm[i] * r[i];
+      gr[1] += jm[i + n] * r[i];
+    }
+    std::vector<int> iv(nl_liv(p), 0);
+    std::vector<double> rd(p), qraux(p), w(p), qtr = r, step(p), v(V_FIXED_LEN, 0.0);
+    iv[IV_RANK] = QRFACT(n, n, p, jm.data(), rd.data(), qraux.data(), iv.data() + IV_IPIVOT, w.data());
+    QAPPLY(n, n, p, jm.data(), qraux.data(), p, qtr.data());
+    DFAULT(iv.data(), v.data());
+    v[V_RADIUS] = 0.05 + 0.05 * trial;
+    std::vector<double> tri(3), w1(p), w2(p), w3(p), w4(p);
+    LMSTEP(d.data(), gr, iv.data(), jm.data(), n, p, qtr.data(), step.data(), v.data(), tri.data(),
+           w1.data(), w2.data(), w3.data(), w4.data());
+    double a[3] = {jtj[0] / (d[0] * d[0]), jtj[1] / (d[0] * d[1]), jtj[2] / (d[1] * d[1])};
+    double b[2] = {gr[0] / d[0], gr[1] / d[1]};
+    double u0 = d[0] * step[0], u1 = d[1] * step[1];
+    double qv = b[0] * u0 + b[1] * u1 + 0.5 * (a[0] * u0 * u0 + 2 * a[1] * u0 * u1 + a[2] * u1 * u1);
+    double qs = tr_min_2d(a, b, std::hypot(u0, u1));
+    EXPECT_LE(qv, qs + 1e-9 * std::fabs(qs)) << "trial " << trial;
+    EXPECT_NEAR(v[V_PREDUC], -qv, 1e-12 * (1 + std::fabs(qv)));
+  }
+}

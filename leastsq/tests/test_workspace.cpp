@@ -2,6 +2,7 @@
 // checks, least lengths, and that a fit leaves nothing allocated.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,6 +158,48 @@ TEST(Workspace, FitWithTheLeastLengthRunsAndReleasesEverything) {
       EXPECT_LE(STKST(3), STKST(4));
       EXPECT_LE(dstak_length(), 3265 + 16) << "storage beyond the least length is not taken";
     }
+  }
+}
+
+// The least length is enough for every shape: with LDSTAK equal to it no allocation fails,
+// with automatic steps (e = 1) and with given steps (e = 0), free and partly fixed.
+TEST(Workspace, LeastLengthSufficesForEveryShape) {
+  struct Shape { int npar, nfixed, n, auto_steps; };
+  const Shape shapes[] = {
+      {1, 0, 1, 1},   {1, 0, 1, 0},   {1, 0, 200, 1}, {1, 0, 200, 0}, {2, 0, 3, 1},
+      {10, 0, 10, 1}, {10, 0, 10, 0}, {10, 9, 12, 1}, {10, 9, 12, 0}, {6, 3, 40, 1},
+      {3, 0, 1000, 1}, {3, 0, 1000, 0}, {10, 0, 200, 1}, {10, 5, 200, 0},
+  };
+  for (const Shape& sh : shapes) {
+    std::vector<double> x(sh.n), y(sh.n), w(sh.n, 1.0), res(sh.n), par(sh.npar, 0.5);
+    for (int i = 0; i < sh.n; ++i) {
+      x[i] = 0.1 * (i + 1);
+      y[i] = 1.0 + x[i] + 0.01 * ((i * 37) % 7);
+    }
+    std::vector<int> ifixed(sh.npar, 0);
+    for (int k = 0; k < sh.nfixed; ++k) ifixed[sh.npar - 1 - k] = 1;
+    std::vector<double> stp(sh.npar, sh.auto_steps ? 0.0 : 1e-6), scale(sh.npar, 0.0);
+    ModelFunction f = [](double* b, int np, const double* xm, int nn, int, int, double* pv,
+                         double*) {
+      for (int i = 0; i < nn; ++i) {
+        double s = 0;
+        for (int k = np - 1; k >= 0; --k) s = s * xm[i] + b[k];
+        pv[i] = s;
+      }
+    };
+    int q = sh.npar - sh.nfixed;
+    int e = sh.auto_steps;
+    int is1 = std::max(sh.npar + 60 + q, 2 * e * (sh.npar + sh.n));
+    int is2 = std::max(q * (3 * q + 37) / 2 + (sh.npar + 3) * sh.n + 94,
+                       e * (std::max(sh.npar, sh.n) + 9 * sh.n));
+    int least = LDSCMP(14, 0, is1, 0, 0, 0, 'D', is2);
+    std::ostringstream os;
+    NLSWC(y.data(), w.data(), x.data(), sh.n, 1, sh.n, f, par.data(), sh.npar, res.data(), least,
+          ifixed.data(), stp.data(), 3, 0.0, -1.0, scale.data(), 0.0, 1, 0, os);
+    EXPECT_EQ(os.str().find("DSTAK IS TOO SHORT"), std::string::npos)
+        << sh.npar << " parameters, " << sh.nfixed << " fixed, " << sh.n << " observations, "
+        << (e ? "automatic" : "given") << " steps";
+    EXPECT_NE(errchk_code(), 1) << os.str();
   }
 }
 
