@@ -352,3 +352,35 @@ TEST(MatrixSection, ShortMaskStopsThePrinting) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FinalReport, NotComputedRatioAndConditionNumberShowTheLargestDouble) {
+  // A zero variance gives SD 0 and a ratio "not computed" (the largest double, 0.1798+309 under
+  // G10.4; the limits collapse onto the estimate); a condition number not computed likewise
+  // under G15.7.
+  Fit fit;
+  fit.vcv[0] = 0.0;   // variance of parameter 1
+  fit.f.cond = DBL_MAX;
+  fit.f.p3 = 0;
+  fit.f.p4 = 0;
+  fit.f.p5 = 1;
+  Stream s;
+  leastsq::NLOUT(s.out, fit.f);
+  const Lines got = s.lines();
+  bool ratio = false, cond = false;
+  for (const auto& l : got) {
+    if (l.rfind("   1      NO", 0) == 0) {
+      ratio = true;
+      EXPECT_EQ(l, "   1      NO   0.50000000E-01   0.00000000E+00  0.1798+309   0.50000000E-01   0.50000000E-01")
+          << bracketed(got);
+    }
+    if (l.rfind(" APPROXIMATE CONDITION NUMBER", 0) == 0) {
+      cond = true;
+      EXPECT_EQ(l, " APPROXIMATE CONDITION NUMBER            0.1797693+309");
+    }
+  }
+  EXPECT_TRUE(ratio && cond) << bracketed(got);
+}
+
+}  // namespace
