@@ -140,9 +140,9 @@ TEST(Setup, EdgesOfTheStreamAndTheSorptionProduct) {
 // A copy of an estimation input set, initialised in process (maininit) in its own directory.
 struct InProcess : ::testing::Test {
   std::string dir, cwd;
-  void open_set(const char* name) {
+  void open_set(const char* name, const std::vector<kavotest::Edit>& edits = {}) {
     std::string why;
-    dir = kavotest::prepare(std::string(KAVO_ESTIM_CASES) + "/" + name, {}, &why);
+    dir = kavotest::prepare(std::string(KAVO_ESTIM_CASES) + "/" + name, edits, &why);
     ASSERT_FALSE(dir.empty()) << why;
     char buf[4096];
     cwd = getcwd(buf, sizeof buf);
@@ -259,6 +259,24 @@ TEST_F(InProcess, ReachLoopWritesEachGroupsEstimatesOverItsReaches) {
   EXPECT_NE(k.ASTOR[21], 0.325) << "group 2 moved away from its start";
   for (int i = 1; i <= 19; ++i) EXPECT_EQ(k.DFACE[i], k.DFACE[1]);
   for (int i = 21; i <= 69; ++i) EXPECT_EQ(k.DFACE[i], k.DFACE[21]);
+  EXPECT_DOUBLE_EQ(k.DFACE[20], 0.5 * (k.DFACE[19] + k.DFACE[21]));
+}
+
+TEST_F(InProcess, ReachesAfterTheLastObservedOneKeepTheirValues) {
+  // dyn_two without the observations of reach 3: only reach 1 is estimated; reaches 2 and 3
+  // keep the values read, and the face between reach 1 and 2 is re-interpolated from the
+  // estimate above and the value below.
+  open_set("dyn_two", {{"data.inp", "   51", "    0"}});
+  const double astor = kavo1.ASTOR[21], alpha = kavo1.ALPHA[21], d21 = kavo1.DFACE[21];
+  reachest();
+  const Kavo1& k = kavo1;
+  EXPECT_EQ(k.NOBSRCH, 1);
+  for (int i = 21; i <= 70; ++i) {
+    EXPECT_EQ(k.ASTOR[i], astor) << i;
+    EXPECT_EQ(k.ALPHA[i], alpha) << i;
+  }
+  EXPECT_EQ(k.DFACE[21], d21);
+  EXPECT_NE(k.ASTOR[1], 0.130) << "reach 1 moved away from its start";
   EXPECT_DOUBLE_EQ(k.DFACE[20], 0.5 * (k.DFACE[19] + k.DFACE[21]));
 }
 
