@@ -228,10 +228,11 @@ int get_item(Rec& r, const Node& nd, const Item& it, long elem) {
   long avail = r.cap - r.col;
   if (avail < 0) avail = 0;
   if (avail > nd.w) avail = nd.w;
-  const char* p = r.buf + r.col;
+  // Only the columns inside the record are looked at: the rest are blanks, which are ignored.
+  const char* p = avail > 0 ? r.buf + r.col : " ";
   long n = avail;
   long advance = nd.w;
-  const void* comma = std::memchr(p, ',', static_cast<std::size_t>(avail));
+  const void* comma = avail > 0 ? std::memchr(p, ',', static_cast<std::size_t>(avail)) : nullptr;
   if (comma) {
     n = static_cast<const char*>(comma) - p;
     advance = n + 1;
@@ -306,6 +307,7 @@ int run(const Format& f, const Item* items, int nitems, Rec& r, bool write) {
         i++;
         break;
       case NODE_LITERAL:
+        // Input records hold no literal text; a read passes over its columns like nX.
         if (write) {
           char* dst = nullptr;
           if ((rc = place(r, nd.lit_len, &dst))) return rc;

@@ -21,7 +21,7 @@ double g_doubles[4][3];
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2 || size > 4096) return 0;
-  int op = data[0] % 5;
+  int op = data[0] % 6;
   int kinds = data[1];
   const char* rest = reinterpret_cast<const char*>(data + 2);
   size_t nrest = size - 2;
@@ -96,6 +96,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::ostringstream os;
       records::Unit u = records::ostream_unit(os, 7);
       records::write_st(u, fmt, items, nitems, &st);
+      break;
+    }
+    case 4: {
+      // Round trip: 17 significant digits written under 1P,E26.16 read back give the same
+      // double; an integer under I11 reads back as itself.
+      if (nbody < 12) break;
+      double v;
+      std::memcpy(&v, body, 8);
+      int iv;
+      std::memcpy(&iv, body + 8, 4);
+      char rec[40];
+      if (records::write_internal_st(rec, 37, "(1P,E26.16,I11)", {records::D(v), records::I(iv)},
+                                     &st) != 0) {
+        __builtin_trap();
+      }
+      if (v == v && v - v == 0) {
+        double back = 0;
+        int iback = 0;
+        if (records::read_internal_st(rec, 37, "(E26.0,I11)", {records::D(back), records::I(iback)},
+                                      &st) != 0) {
+          __builtin_trap();
+        }
+        if (back != v || iback != iv) __builtin_trap();
+      }
       break;
     }
     default: {

@@ -86,6 +86,8 @@ TEST(ParseFormat, MalformedTexts) {
       {"(X)", 221, 2, "X needs a count"},
       {"(P,F5.1)", 221, 2, "P needs a count"},
       {"(-I5)", 221, 2, "a sign belongs only to kP"},
+      {"(-2I5)", 221, 2, "a signed count before a descriptor"},
+      {"(Habc)", 221, 2, "H needs a count"},
       {"('abc)", 221, 2, "literal not closed"},
       {"(5Habc)", 221, 2, "nH runs past the end of the text"},
       {"(2'ab')", 221, 2, "repeat count before a literal"},
@@ -181,6 +183,20 @@ TEST(FormatTable, PreParsedFormatForWriteAndRead) {
   EXPECT_EQ(records::read_internal_st(line, 500, f, {records::Darr(three, 3)}, &st), 217);
   EXPECT_EQ(st.internal, 1);
   EXPECT_EQ(st.is_write, 0);
+}
+
+TEST(FormatTable, LongRuntimeTextsAreParsedOnEachUse) {
+  // Texts too long to be kept in the table are parsed at each use and still work.
+  std::string lit(300, 'q');
+  std::string fmt = "('" + lit + "',I2)";
+  for (int round = 0; round < 2; round++) {
+    rectest::Written w = rectest::write_all(fmt.c_str(), {rectest::vi(round)});
+    EXPECT_EQ(w.rc, 0);
+    EXPECT_EQ(w.text, lit + " " + std::to_string(round) + "\n");
+  }
+  std::string bad = fmt + ",Q";
+  bad.erase(bad.size() - 3, 1);  // "...',I2,Q" without its closing parenthesis
+  EXPECT_EQ(rectest::write_all(bad.c_str(), {rectest::vi(1)}).rc, 221);
 }
 
 TEST(FormatTable, ClosedUnitIsReported) {

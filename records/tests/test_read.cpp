@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -150,11 +151,15 @@ TEST(ReadNumbers, LongMantissaKeepsCorrectRounding) {
   r = read_kinds(text, fmt.c_str(), {'d'}, 1000);
   EXPECT_EQ(r.values[0], "9007199254740992");
   // Integer digits beyond what is kept still scale the value.
-  std::string big = "1" + std::string(850, '0');
+  std::string big(851, '0');
+  big[0] = '1';
   fmt = "(F" + std::to_string(big.size()) + ".0)";
   r = read_kinds(big, fmt.c_str(), {'d'}, 1000);
   EXPECT_EQ(r.values[0], "inf");
-  std::string small = "." + std::string(330, '0') + "1" + std::string(600, '0') + "e330";
+  std::string small(932, '0');
+  small[0] = '.';
+  small[331] = '1';
+  small += "e330";
   fmt = "(F" + std::to_string(small.size()) + ".0)";
   r = read_kinds(small, fmt.c_str(), {'d'}, 1000);
   EXPECT_EQ(r.values[0], "0.10000000000000001");
@@ -261,6 +266,32 @@ TEST(ReadLine, PaddingCuttingAndEndOfFile) {
   records::close(u);
   EXPECT_EQ(records::read_line_st(u, buf, 500, &st), records::ERR_UNIT_CLOSED);
   std::remove(path);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RoundTrip, SeventeenDigitsReadBackExactly) {
+  // Writing 17 significant digits (1P,E26.16) and reading them back must give every finite
+  // double exactly: the write is correctly rounded and the read rounds correctly. Random bit
+  // patterns cover subnormals and three-digit exponents.
+  std::uint64_t state = 88172645463325252ULL;
+  char rec[26];
+  records::Status st;
+  for (int n = 0; n < 200000; n++) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    double v;
+    std::memcpy(&v, &state, sizeof v);
+    if (!std::isfinite(v)) continue;
+    ASSERT_EQ(records::write_internal_st(rec, 26, "(1P,E26.16)", {records::D(v)}, &st), 0);
+    double back = 1.0;
+    ASSERT_EQ(records::read_internal_st(rec, 26, "(E26.0)", {records::D(back)}, &st), 0)
+        << std::string(rec, 26);
+    ASSERT_EQ(back, v) << std::string(rec, 26);
+  }
 }
 
 }  // namespace

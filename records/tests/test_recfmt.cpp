@@ -187,6 +187,17 @@ TEST(FatalLayer, InternalWriteDiagnostics) {
               testing::ExitedWithCode(1), "error 220 .*write after last internal record");
 }
 
+TEST(FatalLayer, InternalReadDiagnostic) {
+  char line[500];
+  std::memset(line, ' ', sizeof line);
+  std::memcpy(line, "    5.0", 7);
+  int n = 0;
+  EXPECT_EXIT(records::read_internal(line, 500, "(I7)", {records::I(n)}), testing::ExitedWithCode(1),
+              "^I/O error 231 in formatted read, internal file: error on data conversion\n$");
+  records::read_internal(line, 500, "(I5)", {records::I(n)});
+  EXPECT_EQ(n, 5) << "a field that ends before the point reads normally";
+}
+
 TEST(FatalLayer, FileDiagnosticNamesFileAndRecord) {
   char path[] = "/tmp/records_fatal_XXXXXX";
   int fd = mkstemp(path);

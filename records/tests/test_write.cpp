@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "helpers.hpp"
 #include "records.hpp"
 
@@ -113,6 +115,8 @@ TEST(WriteExponent, ScaleFactor) {
       {"(-5P,E13.5)", {vd(123.45)}, "*************\n", "k=-d leaves no significant digit"},
       {"(1P,E12.4)", {vd(1.0e-100)}, "  1.0000-100\n", "scaled three-digit exponent"},
       {"(1P,D14.6)", {vd(-9.99999996)}, " -1.000000D+01\n", "carry under 1P"},
+      {"(-1099P,E1110.1100)", {vd(1.0)}, std::string(1110, '*') + "\n",
+       "exponent 1+1099 needs four digits"},
   });
 }
 
@@ -133,7 +137,7 @@ TEST(WriteGeneral, FormChoice) {
       {"(1P,G15.8)", {vd(0.05)}, " 5.00000000E-02\n", "scale factor applies in E form"},
       {"(G10.3)", {vd(1.005)}, "  1.01    \n", "F form uses the 16-digit expansion 1.005000000000000"},
       {"(G11.4)", {vd(-12345.0)}, "-0.1235E+05\n", "p=5 > 4: E form, half-up"},
-      {"(G6.3)", {vd(12.5)}, "******\n", "F part 12.5 does not fit in w-4 = 2 columns"},
+      {"(G6.3)", {vd(12.5)}, "******\n", "the F form 12.5 does not fit in w-4 = 2 columns"},
       {"(G3.1)", {vd(0.5)}, "***\n", "w < 4"},
   });
 }
@@ -260,7 +264,7 @@ TEST(WriteInternal, RecordAndRuntimeFormat) {
                                        vd(v[5]), vd(v[6]), vd(v[7]), vd(v[8])});
   ASSERT_EQ(w.rc, 0);
   // G15.8 of 1.0: F form "1.0000000" in 11 columns, then 4 blanks; G16.8 the same in 12.
-  std::string expected = " " + std::string("   3");
+  std::string expected = "    3";  // 1X, then I4
   for (const char* g : {"1", "2", "3"}) expected += std::string("  ") + g + ".0000000    ";
   for (const char* g : {"4", "5", "6", "7"}) expected += std::string("   ") + g + ".0000000    ";
   expected += std::string(" ") + "  12.35" + " " + "0.500E+00" + "\n";
@@ -302,6 +306,35 @@ TEST(WriteFreeForm, FatalNotice) {
   records::write_freeform_stdout({records::Astr(big.c_str())});
   s = testing::internal::GetCapturedStdout();
   EXPECT_EQ(s, " " + big + "\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WriteFile, RecordsEndWithOneLineFeed) {
+  char path[] = "/tmp/records_write_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  records::Unit u;
+  ASSERT_EQ(records::open_write(u, path, 9), 0);
+  records::Status st;
+  ASSERT_EQ(records::write_st(u, "(I3,5X)", {records::I(1)}, &st), 0);
+  ASSERT_EQ(records::write_st(u, "(/,'0',A)", {records::Astr("x  ")}, &st), 0);
+  EXPECT_EQ(u.records, 3);
+  records::close(u);
+  std::FILE* fp = std::fopen(path, "rb");
+  ASSERT_NE(fp, nullptr);
+  char buf[64];
+  std::size_t n = std::fread(buf, 1, sizeof buf, fp);
+  std::fclose(fp);
+  EXPECT_EQ(std::string(buf, n), "  1\n\n0x  \n");
+  std::remove(path);
+  // Opening a file in a missing directory reports errno and leaves the unit closed.
+  records::Unit bad;
+  EXPECT_NE(records::open_write(bad, "/nonexistent-dir/x.out", 9), 0);
+  EXPECT_EQ(bad.kind, records::UNIT_CLOSED);
 }
 
 }  // namespace
