@@ -296,3 +296,59 @@ TEST(GoldenReports, FitStoppedByTheIterationLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UnsteadyFlow, EverySimulationRereadsTheFlowFile) {
+  // The unsteady input set of the model tests (flow sets every hour, dt = 0.5 h) with the
+  // channel decay free and observations at 1 and 2 h.  An estimation simulation runs to
+  // INT((2 + 2 dt)/dt) + 2 = 8 steps, i.e. 4 h, so it needs flow sets up to 4 h: with the
+  // three sets of the file the flow reader runs past its end (record-layer diagnostic,
+  // status 1); with two more sets each simulation re-reads the file from its start and the
+  // predictions equal the final simulation's output at the observation times.
+  std::string why;
+  std::string dir = kavotest::prepare("dynamic_unsteady_reactive", {}, &why);
+  ASSERT_FALSE(dir.empty()) << why;
+  kavotest::RunDirGuard guard{dir};
+  std::string nlsq =
+      "    0\n    1\n    0\n11111\n          0.0\n          0.0\n       1.0e-8\n";
+  for (int k = 1; k <= 10; ++k) nlsq += k == 5 ? "    0          1.0\n" : "    1          1.0\n";
+  kavotest::spit(dir + "/nlsq.inp", nlsq);
+
+  kavotest::RunResult short_flow = kavotest::run_kavo(dir);
+  EXPECT_EQ(short_flow.status, 1);
+  EXPECT_NE(short_flow.err.find("attempt to read past end of file"), std::string::npos)
+      << short_flow.err;
+  EXPECT_NE(short_flow.err.find("flow.inp"), std::string::npos) << short_flow.err;
+
+  const std::vector<std::string> flow = kavotest::lines_of(kavotest::slurp(dir + "/flow.inp"));
+  std::string text;
+  for (const std::string& l : flow) text += l + "\n";
+  // The last flow set (its four records) twice more.
+  std::vector<std::string> data;
+  for (const std::string& l : flow)
+    if (!l.empty() && l[0] != '#') data.push_back(l);
+  ASSERT_GE(data.size(), 4u);
+  for (int rep = 0; rep < 2; ++rep)
+    for (size_t k = data.size() - 4; k < data.size(); ++k) text += data[k] + "\n";
+  kavotest::spit(dir + "/flow.inp", text);
+
+  kavotest::RunResult r = kavotest::run_kavo(dir);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::vector<std::string> report = group_report(kavotest::slurp(dir + "/nlsq.out"), 1);
+  const std::string output = kavotest::slurp(dir + "/solute1.out");
+  const auto pv = predictions(report);
+  ASSERT_EQ(pv.size(), 2u);
+  for (const auto& [t, p] : pv) {
+    bool found = false;
+    const double sim = simulated_at(output, t, 1, &found);
+    ASSERT_TRUE(found) << t;
+    EXPECT_NEAR(sim, p, 1e-6 * std::fabs(p)) << "at " << t << " h";
+  }
+  int trial_lines = 0;
+  for (const std::string& l : kavotest::lines_of(kavotest::slurp(dir + "/parest.out")))
+    if (l.size() == 13) ++trial_lines;   // one E13.5 value
+  EXPECT_GT(trial_lines, 3) << "several simulations";
+}
+
+}  // namespace
