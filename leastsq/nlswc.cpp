@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "leastsq/nl_internal.hpp"
+#include "leastsq/reports.hpp"
 
 namespace leastsq {
 
@@ -26,6 +27,9 @@ struct Variant {
   int save;     // statistics returned to the caller
   int lwt, lstp, lscale;
 };
+
+// The estimation report stream with the page heading of this call.
+ReportOut report_out() { return ReportOut{&g_report, NLHDRN, &g_rpt.page, g_rpt.wide}; }
 
 long clamp_int(long x) { return x > INT_MAX ? INT_MAX : (x < INT_MIN ? INT_MIN : x); }
 
@@ -210,6 +214,16 @@ void NLCMP(Fit& f, FinalState& st) {
 void NLFIN(Fit& f) {
   FinalState st{};
   NLCMP(f, st);
+  // The final report, when an error is pending or any of print flags 3 to 5 is set.
+  if (g_errchk.code != 0 || g_rpt.flags[2] != 0 || g_rpt.flags[3] != 0 || g_rpt.flags[4] != 0) {
+    // SDPV and SDRES live in V (NLCMP); the short report marks them not computed.
+    const VLayout L = nl_layout(f.npare, f.n);
+    FinalReport fr{f.y, f.wt, f.xm, f.n, f.m, f.ixm, f.nnzw, f.par, f.npar, f.ifixd, f.npare,
+                   f.res, f.pv, f.v + L.rlstgd, f.v + L.qtr, st.vcv, f.covtype, st.ndf, st.rss, st.rsd, st.yss, st.cond, st.exact,
+                   g_errchk.code, {0}, g_rpt.flags[2], g_rpt.flags[3], g_rpt.flags[4]};
+    for (int k = 0; k < 10; ++k) fr.flags[k] = f.iskull[k];
+    NLOUT(report_out(), fr);
+  }
   if (g_observer == nullptr) return;
   const int n = f.n, p = f.npare;
   int* iv = f.iv;
@@ -241,7 +255,7 @@ void NLFIN(Fit& f) {
 // NLMN: the evaluation loop.
 void NLMN(Fit& f) {
   const int p = f.npare;
-  bool first = true, done = false;
+  bool first = true, done = false, summary_written = false;
   NLINIT(f);
   int* iv = f.iv;
   double* v = f.v;
@@ -253,6 +267,12 @@ void NLMN(Fit& f) {
     // written by this library yet.)
     evaluate(f);
     residuals(f);
+    // 2.3 Summary of initial conditions, once, at the starting values.
+    if (g_rpt.flags[0] != 0 && !summary_written) {
+      summary_written = true;
+      NLISM(report_out(), g_rpt.printed, f.par, f.npar, f.ifixd, f.scale, f.stp, f.n, f.nnzw,
+            f.m, p, iv, v, f.res);
+    }
     int last_eval = iv[IV_NFCALL];
     bool skip_iterate = first;
     first = false;
@@ -263,6 +283,11 @@ void NLMN(Fit& f) {
         NLSUPK(f.x, f.npar, f.ifixd, f.par);
         if (iv[IV_REQ] == 1) break;   // evaluate at the new PAR
         if (iv[IV_REQ] != 2) done = true;
+        // 6. Iteration report after a completed iteration or the stop, not while the
+        //    covariance is computed.
+        if (g_rpt.flags[1] != 0 && iv[IV_CNVCOD] == 0)
+          NLITRP(report_out(), g_rpt.flags[1], iv, v, f.x, f.npar, f.ifixd, f.nnzw, p,
+                 &g_rpt.iterpage);
       }
       skip_iterate = false;
       // 7. After the stop the predicted values are made to belong to the estimates; before a

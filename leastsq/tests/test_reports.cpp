@@ -85,7 +85,10 @@ TEST(Reports, StepSizeTableForAParameterFailingAtSevenObservations) {
   NLSWC(y.data(), w.data(), x.data(), n, 1, n, f, par.data(), 2, res.data(), 5000, ifixed, stp,
         2, 0.0, -1.0, scale, 0.0, 1, 10000, os);
   std::vector<std::string> got = lines_of(os.str());
-  ASSERT_EQ(got.size(), 32u) << os.str();
+  // The step table is the first 32 lines; the summary of initial conditions (without a
+  // heading of its own) and the rest of the report follow.
+  ASSERT_GT(got.size(), 34u) << os.str();
+  EXPECT_EQ(got[33], " NUMBER OF NON ZERO WEIGHTED OBSERVATIONS" + sp(27) + "(NNZW)    20");
   const std::vector<std::string> head = {
       sp(105) + "NLSQFIT 1.00D (12/21/26)",
       "+" + std::string(82, '*'),
