@@ -513,7 +513,11 @@ void qunsteady() {
   getfields(buf, "(I5)", {I(kavo1.NQLOC)});
   echo("(10X,'Number of Flow Locations : ',I3,/)", {I(kavo1.NQLOC)});
   if (kavo1.NQLOC > MAXFLOWLOC) error(6, kavo1.NQLOC, MAXFLOWLOC);
-  if (kavo1.NQLOC < 2) error7(7, kavo1.NQLOC, 0);
+  // Without a flow location there is no FLOWLOC(1) to compare with XSTART, and the stretch
+  // values below the last location would be stored in front of the table.  A single location
+  // is read like several; on a stream of positive length `qweights` then stops the run, as
+  // that location cannot lie both at XSTART and at or below the last segment centre.
+  if (kavo1.NQLOC < 1) error7(7, kavo1.NQLOC, 0);
   for (int k = 1; k <= kavo1.NQLOC; ++k) {
     getline(LD_FLOW, buf);
     getfields(buf, "(F13.2)", {D(kavod.FLOWLOC[k])});

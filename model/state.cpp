@@ -74,7 +74,7 @@ const char* const kError7Msg[] = {
     "(/,/,2X,'Error: The number of solutes must be at least 1.',/,/,10X,'Number of Solutes Specified : ',I5,/,/)",
     "(/,/,2X,'Error: The number of print locations must not be negative.',/,/,10X,'Number of Print Locations Specified : ',I5,/,/)",
     "(/,/,2X,'Error: At least one upstream boundary condition must be given.',/,/,10X,'Number of Conditions Specified : ',I5,/,/)",
-    "(/,/,2X,'Error: An unsteady flow file needs at least two flow locations.',/,/,10X,'Number of Flow Locations Specified : ',I5,/,/)",
+    "(/,/,2X,'Error: An unsteady flow file needs at least one flow location.',/,/,10X,'Number of Flow Locations Specified : ',I5,/,/)",
 };
 const char* const kError8Msg[] = {
     "(/,/,2X,'Error: The dispersion coefficient of the last reach must be',/,2X,'greater than zero (the downstream boundary divides by it).',/,/,2X,'Dispersion Coefficient Specified: ',1P,E16.8,/,/)",

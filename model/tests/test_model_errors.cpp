@@ -226,10 +226,20 @@ std::vector<FatalCase> fatal_cases() {
        "\n\n  Error: At least one upstream boundary condition must be given.\n\n"
        "          Number of Conditions Specified :     0\n\n\n",
        kNotice},
-      {"single_flow_location", B, {{"flow.inp", "    3  NQLOC", "    1"}},
-       "\n\n  Error: An unsteady flow file needs at least two flow locations.\n\n"
-       "          Number of Flow Locations Specified :     1\n\n\n",
+      {"no_flow_location", B, {{"flow.inp", "", "          1.0\n    0\n"}},
+       "\n\n  Error: An unsteady flow file needs at least one flow location.\n\n"
+       "          Number of Flow Locations Specified :     0\n\n\n",
        kNotice},
+      // A single flow location is read, echoed and used like several: the whole parameter file
+      // is read, then the last-location check stops the run (the stream ends below XSTART).
+      {"single_flow_location_reaches_last_location_check", B,
+       {{"flow.inp", "",
+         "          1.0\n    1\n          0.0\n          0.0\n          2.0\n          1.0\n"
+         "          0.0\n"}},
+       "\n\n  Error:\n\n  The last flow location must be at (or below) the downstream boundary.\n\n"
+       "  Last Flow Location {FLOWLOC()}       :   0.00000000E+00\n"
+       "  Distance at the Downstream Boundary  :   9.50000000E+01\n\n\n",
+       kNotice2},
       {"no_dispersion_in_last_reach", A,
        {{"params.inp", kReach2, "    6          60.          0.0          2.0       2.0e-4"}},
        "\n\n  Error: The dispersion coefficient of the last reach must be\n"
@@ -312,6 +322,8 @@ std::map<std::string, std::string> echo_before_message() {
       {"interpolated_table_ends_early", "          Boundary Condition Option             :   3\n\n"},
       {"flow_locations_31", "          Number of Flow Locations :  31\n\n"},
       {"first_flow_location_not_at_start", "           1.0000E+00           4.0000E+00\n"},
+      {"single_flow_location_reaches_last_location_check",
+       "           1.0000E+00           4.0000E+00\n"},
       {"no_dispersion_in_last_reach", "              2  2.00000E+00  2.00000E-04\n"},
       {"weight_revision_option_2", "          Weight Revision Option                 :       2\n"},
       {"observations_201", "          " + dashes40 + "\n"},
