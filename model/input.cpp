@@ -38,6 +38,21 @@ void trimmed_name(const char* name, int len, char* out, int outlen) {
   out[n] = '\0';
 }
 
+// The entry of `ldevices` whose open file is the file `path` names (the same file, however the
+// name is spelt), or 0.
+int channel_holding(const char* path) {
+  struct stat sb;
+  if (::stat(path, &sb) != 0) return 0;
+  for (int e = 1; e <= NLDEV; ++e) {
+    const records::Unit& u = ldevices.unit[e];
+    if (u.kind != records::UNIT_FILE || u.fp == nullptr) continue;
+    struct stat ub;
+    if (::fstat(::fileno(u.fp), &ub) == 0 && ub.st_dev == sb.st_dev && ub.st_ino == sb.st_ino)
+      return e;
+  }
+  return 0;
+}
+
 // First segment of reach r.
 int first_seg(int r) { return kavo1.REACHEND[r - 1] + 1; }
 
@@ -126,6 +141,15 @@ void openin(int entry, const char* name, int len) {
 void openout(int entry, const char* name, int len) {
   char path[LINELEN + 1];
   trimmed_name(name, len, path, sizeof path);
+  // Replacing a file that the run has open would destroy it (a control file naming an input
+  // file, control.inp or echo.out as an output file): the run ends before anything is cut.
+  const int holder = channel_holding(path);
+  if (holder != 0) {
+    std::fprintf(stderr,
+                 "kavo: cannot create output file on unit %d: %s\n%s: already open on unit %d\n",
+                 ldevices.number[entry], path, path, ldevices.number[holder]);
+    end_run(EXIT_IO);
+  }
   int err = records::open_write(ldevices.unit[entry], path, ldevices.number[entry]);
   if (err != 0) {
     std::fprintf(stderr, "kavo: cannot create output file on unit %d: %s\n%s: %s\n",

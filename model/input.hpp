@@ -32,8 +32,9 @@ void readrec(int entry, const char* fmt, records::Items items);
 // name as given, to the screen and echo.out, and the end of the run (status EXIT_INPUT).
 void openin(int entry, const char* name, int len);
 
-// Opens (creates or replaces) a file for writing on channel `entry`; failure ends the run with a
-// diagnostic on standard error and status EXIT_IO.
+// Opens (creates or replaces) a file for writing on channel `entry`; failure, or a name of a
+// file that is open on another channel, ends the run with a diagnostic on standard error and
+// status EXIT_IO (the open file is left as it is).
 void openout(int entry, const char* name, int len);
 
 // Opens control.inp and the six files of its records 1 to 6, echoing their names.

@@ -448,4 +448,52 @@ INSTANTIATE_TEST_SUITE_P(
                {{"data.inp", "", "    0\n    0\n"}}, "attempt to read past end of file"}),
     [](const ::testing::TestParamInfo<IoCase>& i) { return std::string(i.param.name); });
 
+// A control file that names a file the run has open as an output file ends the run with a
+// diagnostic and status 1 before that file is replaced: an input file, control.inp itself and
+// echo.out keep their contents.
+struct OpenFileCase {
+  const char* name;
+  Edit edit;
+  const char* kept;       // the file that must keep its contents
+  const char* err_words;  // part of the diagnostic
+};
+
+void PrintTo(const OpenFileCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputNameOfAnOpenFile : public ::testing::TestWithParam<OpenFileCase> {};
+
+TEST_P(OutputNameOfAnOpenFile, RunEndsAndTheFileIsKept) {
+  const OpenFileCase& c = GetParam();
+  std::string why;
+  std::string dir = kavotest::prepare(A, {c.edit}, &why);
+  ASSERT_FALSE(dir.empty()) << why;
+  kavotest::RunDirGuard guard{dir};
+  const bool is_echo = std::string(c.kept) == "echo.out";
+  const std::string before = is_echo ? "" : kavotest::slurp(dir + "/" + c.kept);
+  kavotest::RunResult r = kavotest::run_kavo(dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find(c.err_words), std::string::npos) << r.err;
+  const std::string after = kavotest::slurp(dir + "/" + c.kept);
+  if (is_echo) {
+    // The run header and the file names read so far are still there.
+    EXPECT_EQ(kavotest::mask_clock(after).rfind(kavotest::kHeaderMasked, 0), 0u) << after;
+    EXPECT_NE(after.find("          PARAMETER ESTIMATES: parest.out"), std::string::npos) << after;
+  } else {
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(after, before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Control, OutputNameOfAnOpenFile,
+    ::testing::Values(
+        OpenFileCase{"parameter_file_as_estimates_file", {"control.inp", "parest.out", "params.inp"},
+                     "params.inp", "params.inp: already open on unit 11"},
+        OpenFileCase{"echo_file_as_nlsqfit_output", {"control.inp", "nlsq.out", "./echo.out"},
+                     "echo.out", "./echo.out: already open on unit 30"},
+        OpenFileCase{"control_file_as_solute_output", {"control.inp", "solute1.out", "control.inp"},
+                     "control.inp", "control.inp: already open on unit 10"}),
+    [](const ::testing::TestParamInfo<OpenFileCase>& i) { return std::string(i.param.name); });
+
 }  // namespace
