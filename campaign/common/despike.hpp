@@ -128,8 +128,9 @@ float splint(const float xa[], const float ya[], const float y2a[], int k, float
 
 // Writes `path` as a gnuplot string literal into out (capacity cap): in single quotes with every
 // quote doubled, or, when the path holds a control character (a line feed would end the command),
-// in double quotes with backslash escapes. A path that gnuplot would read as a special file name
-// ("-", "<command", "|...") is prefixed with "./". Returns 0, or -1 when out is too small.
+// in double quotes with backslash escapes (backquotes escaped too). A path that gnuplot would read
+// as a special file name ("-", "<command", "|...", "$block", "~/...") is prefixed with "./".
+// Returns 0, or -1 when out is too small.
 int gnuplot_string(const char* path, char* out, size_t cap);
 
 // Runs "gnuplot <script>" from an argument vector (gnuplot found on PATH, no shell) and waits for

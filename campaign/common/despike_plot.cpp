@@ -15,9 +15,10 @@
 
 extern char** environ;
 
-// gnuplot reads "-" as standard input and a leading "<" as a command whose output is plotted.
+// gnuplot reads "-" as standard input, a leading "<" as a command whose output is plotted, a
+// leading "$" as the name of a data block and a leading "~/" as the home folder.
 static bool special_file_name(const char* path) {
-  return path[0] == '-' || path[0] == '<' || path[0] == '|';
+  return path[0] == '-' || path[0] == '<' || path[0] == '|' || path[0] == '$' || path[0] == '~';
 }
 
 int gnuplot_string(const char* path, char* out, size_t cap) {
@@ -36,7 +37,9 @@ int gnuplot_string(const char* path, char* out, size_t cap) {
     }
     s += "'";
   } else {
-    // Double quotes with escapes: backslash, quote and control characters as octal codes.
+    // Double quotes with escapes: backslash and quote escaped, control characters and the
+    // backquote as octal codes (gnuplot runs backquoted text as a shell command before it reads
+    // a double-quoted string; an escaped backquote is an ordinary character of the string).
     s = "\"";
     s += prefix;
     for (const char* c = path; *c; c++) {
@@ -44,7 +47,7 @@ int gnuplot_string(const char* path, char* out, size_t cap) {
       if (ch == '\\' || ch == '"') {
         s += '\\';
         s += *c;
-      } else if (ch < 0x20 || ch == 0x7f) {
+      } else if (ch < 0x20 || ch == 0x7f || ch == '`') {
         char oct[8];
         snprintf(oct, sizeof oct, "\\%03o", ch);
         s += oct;
