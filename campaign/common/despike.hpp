@@ -152,6 +152,11 @@ int plotprint2(const char* script, const char* data, const char* xname, const ch
 
 // --- files ---------------------------------------------------------------------------------------
 
+// Copies `from` to `to` through a replacement file, so `to` is either the complete copy or
+// unchanged; the copy has the permissions of `from`. Returns 0, 1 when `from` cannot be opened
+// (nothing created), -1 on any other failure (no partial copy is left).
+int spike_copy_file(const char* from, const char* to);
+
 // Copies `path` to path + ".orig" unless that file exists already (the untouched raw record).
 // Returns 0 (copied or already there), -1 on failure (no partial copy is left).
 int spike_keep_original(const std::string& path);

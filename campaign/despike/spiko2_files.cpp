@@ -68,25 +68,9 @@ static int move_file(const std::string& from, const std::string& to) {
     return -1;  // the target folder is missing
   }
   if (errno != EXDEV) return -1;
-  FILE* in = fopen(from.c_str(), "rb");
-  if (!in) return 1;
-  SpikeReplacement r;
-  if (spike_replace_open(to.c_str(), &r) != 0) {
-    fclose(in);
-    return -1;
-  }
-  char buf[65536];
-  size_t got;
-  while ((got = fread(buf, 1, sizeof buf, in)) > 0) fwrite(buf, 1, got, r.f);
-  bool bad = ferror(in) != 0;
-  fclose(in);
-  if (bad) {
-    spike_replace_abort(&r);
-    return -1;
-  }
-  if (spike_replace_commit(&r) != 0) return -1;
-  remove(from.c_str());
-  return 0;
+  int rc = spike_copy_file(from.c_str(), to.c_str());
+  if (rc == 0) remove(from.c_str());
+  return rc;
 }
 
 int spiko2_dispose_plots(const std::string& dir, int keep, const std::string& target) {

@@ -706,13 +706,21 @@ TEST(Files, OriginalIsKeptOnce) {
   std::string dir = make_temp_dir();
   std::string target = dir + "/1.vel";
   write_file(target, "raw\n1 2 3\n");
+  chmod(target.c_str(), 0604);
   ASSERT_EQ(spike_keep_original(target), 0);
   EXPECT_EQ(read_file(target + ".orig"), "raw\n1 2 3\n");
+  struct stat st;
+  ASSERT_EQ(stat((target + ".orig").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0604u);  // the permissions of the raw file
   write_file(target, "despiked\n");
   ASSERT_EQ(spike_keep_original(target), 0);
   EXPECT_EQ(read_file(target + ".orig"), "raw\n1 2 3\n");  // never overwritten
   EXPECT_EQ(spike_keep_original(dir + "/none.vel"), -1);
   EXPECT_FALSE(exists(dir + "/none.vel.orig"));
+  // The copy itself tells a missing source (1) from a copy that cannot be made (-1).
+  EXPECT_EQ(spike_copy_file((dir + "/none.vel").c_str(), (dir + "/copy").c_str()), 1);
+  EXPECT_EQ(spike_copy_file(target.c_str(), (dir + "/missing/copy").c_str()), -1);
+  EXPECT_FALSE(exists(dir + "/copy"));
   std::string cmd = "rm -rf '" + dir + "'";
   EXPECT_EQ(system(cmd.c_str()), 0);
 }
