@@ -73,6 +73,9 @@ int spike_read_line(FILE* f, char buf[SPIKE_LINE], bool* terminated);
 // stay empty or 0. Returns SPIKE_READ_OK, or SPIKE_READ_EMPTY when no lamella name was found.
 int spike_read_request(FILE* f, SpikeRequest* req);
 
+// The velocity array of a component (1 = vx, 2 = vy, 3 = vz), or null for any other value.
+double* spike_component(SpikeSeries* s, int component);
+
 // Resets `s` to an empty series (all arrays zero, no flags, count 0).
 void spike_clear(SpikeSeries* s);
 

@@ -69,15 +69,6 @@ static FILE* open_input(const std::string& path) {
   return f;
 }
 
-static double* component_array(SpikeSeries* s, int component) {
-  switch (component) {
-    case 1: return s->vx;
-    case 2: return s->vy;
-    case 3: return s->vz;
-    default: return nullptr;
-  }
-}
-
 int spiko_run(const char* dir) {
   SpikeSeries* s = &series;
   std::string campaign(dir);
@@ -153,7 +144,7 @@ int spiko_run(const char* dir) {
   std::string script_path = campaign + "/SPIKO_4.plt";
   FILE* data = fopen(data_path.c_str(), "w");
   if (!data) fprintf(stderr, "spiko: Plotdatei kann nicht angelegt werden: %s\n", data_path.c_str());
-  double* comp = component_array(s, req.component);
+  double* comp = spike_component(s, req.component);
   double t = 0.02;
   for (int j = gaps.first; j <= gaps.last; j++) {
     if (comp) comp[j] = s->v[j];

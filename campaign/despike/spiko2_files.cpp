@@ -109,7 +109,7 @@ int spiko2_write_output(const std::string& out_path, const std::string& probe_pa
     fprintf(r.f, "Mehr als 10 %% Fehler\n");
   else
     fprintf(r.f, "\n");
-  double* comp = component == 1 ? s->vx : component == 2 ? s->vy : component == 3 ? s->vz : nullptr;
+  double* comp = spike_component(s, component);
   for (int j = 1; j <= s->n; j++) {
     if (comp) comp[j] = s->v[j];
     fprintf(r.f, "%lf\t%lf\t%lf\t%lf\t%lf\t%lf\n", s->vx[j], s->vy[j], s->vz[j], s->corx[j], s->cory[j],
