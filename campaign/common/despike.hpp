@@ -164,6 +164,14 @@ int spike_copy_file(const char* from, const char* to);
 // Returns 0 (copied or already there), -1 on failure (no partial copy is left).
 int spike_keep_original(const std::string& path);
 
+// Opens `path` for reading. When it cannot be opened, writes the one line
+// "<program>: Datei kann nicht gelesen werden: <path>" to the standard error stream; returns null.
+FILE* spike_open_input(const char* program, const std::string& path);
+
+// Reads the request dir + "/SPIKOdaten.txt". Returns 0, or -1 after a one-line message on the
+// standard error stream naming the file (missing, or holding no lamella name).
+int spike_load_request(const char* program, const std::string& dir, SpikeRequest* req);
+
 // A replacement file written beside its target and renamed over it when complete.
 struct SpikeReplacement {
   FILE* f;

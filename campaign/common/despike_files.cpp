@@ -101,3 +101,22 @@ int spike_keep_original(const std::string& path) {
   if (errno != ENOENT) return -1;
   return spike_copy_file(path.c_str(), orig.c_str()) == 0 ? 0 : -1;
 }
+
+FILE* spike_open_input(const char* program, const std::string& path) {
+  FILE* f = fopen(path.c_str(), "r");
+  if (!f) fprintf(stderr, "%s: Datei kann nicht gelesen werden: %s\n", program, path.c_str());
+  return f;
+}
+
+int spike_load_request(const char* program, const std::string& dir, SpikeRequest* req) {
+  std::string path = dir + "/SPIKOdaten.txt";
+  FILE* f = spike_open_input(program, path);
+  if (!f) return -1;
+  int rc = spike_read_request(f, req);
+  fclose(f);
+  if (rc != SPIKE_READ_OK) {
+    fprintf(stderr, "%s: Anforderung unvollstaendig: %s\n", program, path.c_str());
+    return -1;
+  }
+  return 0;
+}

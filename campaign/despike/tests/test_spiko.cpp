@@ -377,8 +377,10 @@ TEST_F(SpikoRun, MissingOrRefusedInputChangesNothing) {
     int samples, cor_lines;
     const char* remove;      // file removed before the run
     const char* message;     // part of the message
+    const char* request = nullptr;  // text written over SPIKOdaten.txt
   } cases[] = {
       {"no request file", 50, 50, "/SPIKOdaten.txt", "/SPIKOdaten.txt"},
+      {"request without a lamella name", 50, 50, nullptr, "Anforderung unvollstaendig: ", " \n"},
       {"no velocity file", 50, 50, "/0_00/1.vel", "/0_00/1.vel"},
       {"no correlation file", 50, 50, "/0_00/1.cor", "/0_00/1.cor"},
       {"correlation file shorter", 50, 49, nullptr, "/0_00/1.cor"},
@@ -395,6 +397,7 @@ TEST_F(SpikoRun, MissingOrRefusedInputChangesNothing) {
     if (k.remove) {
       ASSERT_EQ(unlink((c.dir + k.remove).c_str()), 0);
     }
+    if (k.request) write_file(c.dir + "/SPIKOdaten.txt", k.request);
     auto top = list_dir(c.dir);
     auto lam = list_dir(c.lamella_dir);
     std::string vel = read_file(c.base + ".vel");
