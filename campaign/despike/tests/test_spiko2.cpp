@@ -376,6 +376,39 @@ TEST_F(Spiko2Run, KeptImagesWithoutTargetStayInTheCampaign) {
   EXPECT_EQ(list_dir(c.dir), expected);
 }
 
+// A 400-sample probe file with spikes in x, a low z correlation and a run of 14 low y
+// correlations, reviewed in three windows (two detection passes). The expected files were made by
+// tests/golden/despike_model.py, an independent model of the despiker in Python that emulates the
+// single-precision spline by rounding every operation to a float.
+TEST_F(Spiko2Run, GoldenProbeMatchesTheIndependentModel) {
+  const std::string golden = SPIKO_GOLDEN_DIR;
+  write_file(c.dir + "/SPIKOdaten.txt", "0_00\t5\t1\n");
+  std::string probe5 = c.lamella_dir + "/5_Probe_1_(A820).vel";
+  write_file(probe5, read_file(golden + "/probe_5.vel"));
+  std::string third_window;
+  Script sc;
+  sc.passes.push_back([](GtkWidget* w) { click(w, "button_Spike_loeschen"); });
+  sc.passes.push_back([](GtkWidget* w) { click(w, "button_Spike_loeschen"); });
+  sc.passes.push_back([&](GtkWidget* w) {
+    third_window = read_file(c.dir + "/u_du.plt");
+    click(w, "button_SPIKO_Ende");
+    click(w, "button_Speichern_Spike");
+  });
+  ASSERT_EQ(run(&sc), 0);
+  EXPECT_EQ(sc.windows, 3);
+  std::string want = read_file(golden + "/probe_5.pass3.expected");
+  ASSERT_FALSE(want.empty());
+  EXPECT_TRUE(third_window == want) << "u_du.plt of the third window differs";
+  want = read_file(golden + "/probe_5.vel.expected");
+  ASSERT_FALSE(want.empty());
+  std::string got = read_file(probe5);
+  if (got != want) {
+    size_t k = 0, line = 1;
+    while (k < got.size() && k < want.size() && got[k] == want[k]) line += got[k++] == '\n';
+    ADD_FAILURE() << "probe file differs from line " << line;
+  }
+}
+
 TEST_F(Spiko2Run, MissingProbeFileIsReported) {
   Script sc;
   testing::internal::CaptureStderr();
