@@ -369,25 +369,6 @@ TEST_F(SpikoRun, TinyAndEmptyRecordsAreWrittenBack) {
   }
 }
 
-// First line where `got` and `want` differ, with a column ruler; empty when they are equal.
-std::string first_difference(const std::string& got, const std::string& want) {
-  if (got == want) return "";
-  size_t line = 1, start = 0, k = 0;
-  while (k < got.size() && k < want.size() && got[k] == want[k]) {
-    if (got[k] == '\n') {
-      line++;
-      start = k + 1;
-    }
-    k++;
-  }
-  auto line_at = [&](const std::string& t) { return t.substr(start, t.find('\n', start) - start); };
-  std::string ruler;
-  for (size_t c = 1; c <= std::max(line_at(got).size(), line_at(want).size()); c++)
-    ruler += c % 10 == 0 ? char('0' + c / 10 % 10) : '.';
-  return "line " + std::to_string(line) + "\n  got:  [" + line_at(got) + "]\n  want: [" + line_at(want) +
-         "]\n         " + ruler;
-}
-
 // A 600-sample point with a single spike, a run of three, a run at sample 3, a run of 12 (straight
 // line), a y correlation of 69.9, a low z correlation and a gap of 35 after n/2. The expected files
 // were made by tests/golden/despike_model.py, an independent model of the despiker in Python that

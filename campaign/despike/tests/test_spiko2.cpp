@@ -398,15 +398,10 @@ TEST_F(Spiko2Run, GoldenProbeMatchesTheIndependentModel) {
   EXPECT_EQ(sc.windows, 3);
   std::string want = read_file(golden + "/probe_5.pass3.expected");
   ASSERT_FALSE(want.empty());
-  EXPECT_TRUE(third_window == want) << "u_du.plt of the third window differs";
+  EXPECT_EQ(first_difference(third_window, want), "");
   want = read_file(golden + "/probe_5.vel.expected");
   ASSERT_FALSE(want.empty());
-  std::string got = read_file(probe5);
-  if (got != want) {
-    size_t k = 0, line = 1;
-    while (k < got.size() && k < want.size() && got[k] == want[k]) line += got[k++] == '\n';
-    ADD_FAILURE() << "probe file differs from line " << line;
-  }
+  EXPECT_EQ(first_difference(read_file(probe5), want), "");
 }
 
 TEST_F(Spiko2Run, MissingProbeFileIsReported) {
