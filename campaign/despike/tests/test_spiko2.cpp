@@ -399,6 +399,12 @@ TEST_F(Spiko2Run, GoldenProbeMatchesTheIndependentModel) {
   std::string want = read_file(golden + "/probe_5.pass3.expected");
   ASSERT_FALSE(want.empty());
   EXPECT_EQ(first_difference(third_window, want), "");
+  // The rotated ellipse of the third window (the twelfth gnuplot call: four per window).
+  want = read_file(golden + "/probe_5.spiko3.expected");
+  size_t at = want.find("@DATA@");
+  ASSERT_NE(at, std::string::npos);
+  want.replace(at, 6, "'" + c.dir + "/u_d2u.plt'");
+  EXPECT_EQ(first_difference(read_file(c.rec + "/011-SPIKO_3.plt"), want), "");
   want = read_file(golden + "/probe_5.vel.expected");
   ASSERT_FALSE(want.empty());
   EXPECT_EQ(first_difference(read_file(probe5), want), "");

@@ -13,6 +13,7 @@ files expected from the programs:
   probe_5.vel                       input of spiko2 (component 1), reviewed in three windows
   probe_5.vel.expected              the probe file after two detection passes
   probe_5.pass3.expected            u_du.plt of the third window
+  probe_5.spiko3.expected           SPIKO_3.plt of the third window (@DATA@ for the data path)
 """
 import math
 import struct
@@ -335,7 +336,8 @@ def batch(vel_text, cor_text, comp):
 
 def review(probe_text, comp, detections):
     """The user asks for `detections` passes, then finishes and saves. Returns 'MARKED', or
-    (probe file, u_du.plt of the last window); raises NrError."""
+    (probe file, u_du.plt of the last window, SPIKO_3.plt of the last window with @DATA@ for the
+    quoted data path); raises NrError."""
     data = data_lines(probe_text)
     if data == 'MARKED':
         return 'MARKED'
@@ -345,6 +347,7 @@ def review(probe_text, comp, detections):
         lines = []
         s.statistics(lambda i, u, du, d2u: lines.append("%f\t%f\n" % (u, du)))
         u_du = "".join(lines)
+        script3 = phase_space_script("v", "d2v", s.U, s.D2U, s.a, s.b, s.theta)
         if window == detections:
             break
         s.count = 0
@@ -360,7 +363,19 @@ def review(probe_text, comp, detections):
         if s.src:
             s.src[j] = s.v[j]
         out += "%f\t%f\t%f\t%f\t%f\t%f\n" % (s.vx[j], s.vy[j], s.vz[j], s.cx[j], s.cy[j], s.cz[j])
-    return out, u_du
+    return out, u_du, script3
+
+
+def phase_space_script(xname, yname, X, Y, a, b, phi):
+    # The ellipse halves are drawn "with lines lt 1" (gnuplot 5 no longer reads "with line 1").
+    return ("reset\nset terminal x11 persist\nset samples 500\n"
+            "set title 'Phase Space Plot von %s vs. %s'\n" % (yname, xname)
+            + "set xlabel '%si [cm/s]'\nset ylabel '%si [cm/s]'\n" % (xname, yname)
+            + "set xrange [%f:%f]\nset yrange [%f:%f]\n" % (-1.0 - X, X + 1.0, -1.0 - Y, Y + 1.0)
+            + "a=%f\nb=%f\n" % (a, b)
+            + "f(x)=sin(%f)*x+cos(%f)*((1-(x*x)/(a*a))*b*b)**0.5\n" % (phi, phi)
+            + "g(x)=sin(%f)*x+cos(%f)*-((1-(x*x)/(a*a))*b*b)**0.5\n" % (phi, phi)
+            + "plot f(x) with lines lt 1,g(x) with lines lt 1,@DATA@ using 1:2 with points\n")
 
 
 # ---- the golden points -------------------------------------------------------------------------
@@ -426,10 +441,10 @@ if __name__ == '__main__':
     vel, cor = golden_batch_point()
     out, plot, title, U = batch(vel, cor, 2)
     probe = golden_probe()
-    pout, u_du = review(probe, 1, 2)
+    pout, u_du, script3 = review(probe, 1, 2)
     for name, text in (("point_12.vel", vel), ("point_12.cor", cor), ("point_12.vel.expected", out),
                        ("point_12.plot.expected", plot), ("point_12.title.expected", title),
                        ("probe_5.vel", probe), ("probe_5.vel.expected", pout),
-                       ("probe_5.pass3.expected", u_du)):
+                       ("probe_5.pass3.expected", u_du), ("probe_5.spiko3.expected", script3)):
         with open(name, "w") as f:
             f.write(text)
