@@ -196,17 +196,24 @@ void ASSESS(const double* d, int* iv, int p, double* step, double* stlstg, doubl
       }
       break;
     case 1:
-      if (iv[IV_MODEL] == iv[IV_MLSTGD]) {
+    case 2:
+      // A recomputed step whose r cannot be used has no f to judge: shrink it like any other
+      // oversize step and take up this code once a usable r arrives.
+      if (iv[IV_TOOBIG] != 0) {
+        iv[IV_STAGE] = -iv[IV_STAGE];
+        iv[IV_XIRC] = i;
+        next = OVERSIZE;
+      } else if (i == 2) {
+        iv[IV_STAGE] += 1;
+        next = EVALUATE;
+      } else if (iv[IV_MODEL] == iv[IV_MLSTGD]) {
         iv[IV_STAGE] = iv[IV_STGLIM];
         iv[IV_RADINC] = -1;
+        next = EVALUATE;
       } else {
         iv[IV_STAGE] += 1;
+        next = EVALUATE;
       }
-      next = EVALUATE;
-      break;
-    case 2:
-      iv[IV_STAGE] += 1;
-      next = EVALUATE;
       break;
     case 5:
       if (iv[IV_STAGE] <= 0) {
@@ -434,7 +441,7 @@ convtest:
       if (q * (2.0 - q) * v[V_PREDUC] >= emax) return;
     } else {
       if (v[V_PREDUC] >= emax) return;
-      if (v[V_DST0] > 0.0 && 0.5 * v[V_DST0] <= lmax) return;
+      if (v[V_DST0] >= 0.0 && 0.5 * v[V_DST0] <= lmax) return;
     }
     if (v[V_NREDUC] < 0.0) {
       if (-v[V_NREDUC] <= emax) iv[IV_IRC] = 11;
