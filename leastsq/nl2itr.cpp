@@ -565,11 +565,14 @@ void compute_step(Ctx& c) {
   }
 }
 
-// Gradient, D update and factorisation of a newly arrived J.
-void take_j(Ctx& c) {
+// Gradient and factorisation of a newly arrived J, and the D update when it starts a new
+// iteration (a J asked for after a convergence stop does not: the covariance differences
+// are taken with the D of the last iteration).
+void take_j(Ctx& c, bool new_iteration) {
   double* g = c.V(c.L.g);
   for (int k = 0; k < c.p; ++k) g[k] = DOTPRD(c.n, c.r, c.j + (long)k * c.nn);
-  if (c.iv[IV_DTYPE] >= 1) DUPDAT(c.d, c.iv, c.j, c.nn, c.n, c.p, c.V(c.L.s), c.v, c.L);
+  if (new_iteration && c.iv[IV_DTYPE] >= 1)
+    DUPDAT(c.d, c.iv, c.j, c.nn, c.n, c.p, c.V(c.L.s), c.v, c.L);
   factor_j(c);
 }
 
@@ -728,7 +731,7 @@ void NL2ITR(double* d, int* iv, double* j, int nn, int n, int p, double* r, doub
         iv[IV_REQ] = 15;
         return;
       }
-      take_j(c);
+      take_j(c, true);
       iv[IV_MODE] = 0;
       iteration(c);
       return;
@@ -757,7 +760,7 @@ void NL2ITR(double* d, int* iv, double* j, int nn, int n, int p, double* r, doub
         iv[IV_REQ] = 15;
         return;
       }
-      take_j(c);
+      take_j(c, iv[IV_CNVCOD] == 0);
       if (iv[IV_CNVCOD] != 0) {
         finish(c, iv[IV_CNVCOD]);
         return;

@@ -1,5 +1,6 @@
 // The step assessment on states built by hand and on fits answered by hand through the
-// reverse communication: which code the assessment gives and which point the iteration keeps.
+// reverse communication: which code the assessment gives, which point the iteration keeps,
+// and what a convergence stop leaves alone.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -159,6 +160,55 @@ TEST(Assessment, SingularConvergenceTestStopsForAZeroGaussNewtonStep) {
     s.assess();
     EXPECT_EQ(s.iv[IV_IRC], k.irc) << k.why;
   }
+}
+
+// A convergence stop after a step that decreased f asks for J at the new point once more, but
+// begins no iteration: the scale vector D stays that of the last iteration, and the
+// difference steps of the covariance Hessian are DLTFDC max(1/D(i), |x(i)|) with that D.
+// The fit is exp(b t) to data answered by hand; the J given with the stop is scaled by 2 so
+// that an update of D from it would show.
+TEST(Assessment, ConvergenceStopKeepsTheScaleOfTheLastIteration) {
+  const int n = 8, p = 1;
+  double t[n], y[n];
+  for (int i = 0; i < n; ++i) {
+    t[i] = i + 1;
+    y[i] = std::exp(0.01 * t[i]) + ((i % 2) ? 0.01 : -0.01);
+  }
+  std::vector<int> iv(nl_liv(p), 0);
+  std::vector<double> v(nl_lv(p, n), 0.0), jac(n * p), r(n), x = {0.3};
+  VLayout L = nl_layout(p, n);
+  double* d = v.data() + L.d;
+  DFAULT(iv.data(), v.data());
+  iv[IV_COVREQ] = -2;   // H^-1 from function values
+  iv[IV_COVPRT] = 0;
+  auto resid = [&] {
+    for (int i = 0; i < n; ++i) r[i] = y[i] - std::exp(x[0] * t[i]);
+  };
+  auto jset = [&](double s) {
+    for (int i = 0; i < n; ++i) jac[i] = -s * t[i] * std::exp(x[0] * t[i]);
+  };
+  resid();
+  jset(1.0);
+  NL2ITR(d, iv.data(), jac.data(), n, n, p, r.data(), v.data(), x.data());
+  bool stop_seen = false;
+  for (int guard = 0; guard < 100 && iv[IV_REQ] <= 2; ++guard) {
+    resid();
+    if (iv[IV_REQ] == 2 && iv[IV_CNVCOD] != 0) {
+      stop_seen = true;
+      double d_last = d[0];
+      double xs = x[0];
+      jset(2.0);
+      NL2ITR(d, iv.data(), jac.data(), n, n, p, r.data(), v.data(), x.data());
+      EXPECT_EQ(d[0], d_last) << "D was updated from the J of the stop";
+      ASSERT_EQ(iv[IV_REQ], 1) << "the first difference point of the covariance";
+      double h = v[V_DLTFDC] * std::fmax(1.0 / d_last, std::fabs(xs));
+      EXPECT_NEAR(x[0] - xs, h, 1e-9 * h);   // x = xs + h, rounded
+      break;
+    }
+    if (iv[IV_REQ] == 2) jset(1.0);
+    NL2ITR(d, iv.data(), jac.data(), n, n, p, r.data(), v.data(), x.data());
+  }
+  ASSERT_TRUE(stop_seen) << "the fit must stop after a step that decreased f";
 }
 
 }  // namespace
