@@ -196,17 +196,24 @@ void ASSESS(const double* d, int* iv, int p, double* step, double* stlstg, doubl
       }
       break;
     case 1:
-      if (iv[IV_MODEL] == iv[IV_MLSTGD]) {
+    case 2:
+      // A recomputed step whose r cannot be used has no f to judge: shrink it like any other
+      // oversize step and take up this code once a usable r arrives.
+      if (iv[IV_TOOBIG] != 0) {
+        iv[IV_STAGE] = -iv[IV_STAGE];
+        iv[IV_XIRC] = i;
+        next = OVERSIZE;
+      } else if (i == 2) {
+        iv[IV_STAGE] += 1;
+        next = EVALUATE;
+      } else if (iv[IV_MODEL] == iv[IV_MLSTGD]) {
         iv[IV_STAGE] = iv[IV_STGLIM];
         iv[IV_RADINC] = -1;
+        next = EVALUATE;
       } else {
         iv[IV_STAGE] += 1;
+        next = EVALUATE;
       }
-      next = EVALUATE;
-      break;
-    case 2:
-      iv[IV_STAGE] += 1;
-      next = EVALUATE;
       break;
     case 5:
       if (iv[IV_STAGE] <= 0) {
@@ -434,7 +441,7 @@ convtest:
       if (q * (2.0 - q) * v[V_PREDUC] >= emax) return;
     } else {
       if (v[V_PREDUC] >= emax) return;
-      if (v[V_DST0] > 0.0 && 0.5 * v[V_DST0] <= lmax) return;
+      if (v[V_DST0] >= 0.0 && 0.5 * v[V_DST0] <= lmax) return;
     }
     if (v[V_NREDUC] < 0.0) {
       if (-v[V_NREDUC] <= emax) iv[IV_IRC] = 11;
@@ -558,11 +565,14 @@ void compute_step(Ctx& c) {
   }
 }
 
-// Gradient, D update and factorisation of a newly arrived J.
-void take_j(Ctx& c) {
+// Gradient and factorisation of a newly arrived J, and the D update when it starts a new
+// iteration (a J asked for after a convergence stop does not: the covariance differences
+// are taken with the D of the last iteration).
+void take_j(Ctx& c, bool new_iteration) {
   double* g = c.V(c.L.g);
   for (int k = 0; k < c.p; ++k) g[k] = DOTPRD(c.n, c.r, c.j + (long)k * c.nn);
-  if (c.iv[IV_DTYPE] >= 1) DUPDAT(c.d, c.iv, c.j, c.nn, c.n, c.p, c.V(c.L.s), c.v, c.L);
+  if (new_iteration && c.iv[IV_DTYPE] >= 1)
+    DUPDAT(c.d, c.iv, c.j, c.nn, c.n, c.p, c.V(c.L.s), c.v, c.L);
   factor_j(c);
 }
 
@@ -721,7 +731,7 @@ void NL2ITR(double* d, int* iv, double* j, int nn, int n, int p, double* r, doub
         iv[IV_REQ] = 15;
         return;
       }
-      take_j(c);
+      take_j(c, true);
       iv[IV_MODE] = 0;
       iteration(c);
       return;
@@ -750,7 +760,7 @@ void NL2ITR(double* d, int* iv, double* j, int nn, int n, int p, double* r, doub
         iv[IV_REQ] = 15;
         return;
       }
-      take_j(c);
+      take_j(c, iv[IV_CNVCOD] == 0);
       if (iv[IV_CNVCOD] != 0) {
         finish(c, iv[IV_CNVCOD]);
         return;
