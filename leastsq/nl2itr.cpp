@@ -648,7 +648,7 @@ void act(Ctx& c) {
       return;
     }
     if (irc == 1) {
-      c.v[V_RADIUS] = c.v[V_RADFAC] * c.v[V_DSTNRM];
+      c.v[V_RADIUS] = c.v[V_RADFAC] * c.v[V_RADIUS];
       compute_step(c);
       request_trial(c);
       return;
@@ -656,11 +656,11 @@ void act(Ctx& c) {
     accept(c);
     return;
   }
-  // Radius changes are applied to ||D s|| of the step just tried, which is the radius itself
-  // whenever the step was constrained (it lies in the acceptance band); for a shorter,
-  // unconstrained step this makes the recomputed step really shorter.
+  // A recomputed step (codes 1 and 5) scales the trust radius itself, not ||D s|| of the
+  // step just tried: an unconstrained step shorter than the radius does not pull the radius
+  // down to its own length.  Only the radius of a new iteration starts from ||D s||.
   if (irc == 5) {
-    c.v[V_RADIUS] = c.v[V_RADFAC] * c.v[V_DSTNRM];
+    c.v[V_RADIUS] = c.v[V_RADFAC] * c.v[V_RADIUS];
     compute_step(c);
     request_trial(c);
     return;

@@ -39,11 +39,16 @@ TEST(EstimationReport, GoldenReportsOfThreeOutcomes) {
     leastsq::ModelFunction model;
     int ifixed3;   // IFIXED of the third parameter
     int mit;
+    double delta;  // DELTA (LMAX0), 0 for the default 100
     int code;      // ERRCHK code expected
   } cases[] = {
-      {"nlswc_converged.txt", decay, 1, 0, 0},
-      {"nlswc_iteration_limit.txt", decay, 1, 2, 6},
-      {"nlswc_singular.txt", product_line, 0, 0, 3},
+      {"nlswc_converged.txt", decay, 1, 0, 0.0, 0},
+      // From (2, 1) the first Gauss-Newton step lies far inside the default first radius
+      // 100/1.1 and overshoots; the smaller radii still hold the same step, so the same trial
+      // point is evaluated again and MIT = 2 would end on the evaluation limit 2 MIT.  With a
+      // first radius of 1/1.1 every step is constrained and the fit reaches the iteration limit.
+      {"nlswc_iteration_limit.txt", decay, 1, 2, 1.0, 6},
+      {"nlswc_singular.txt", product_line, 0, 0, 0.0, 3},
   };
   for (const auto& c : cases) {
     Data d;
@@ -52,7 +57,7 @@ TEST(EstimationReport, GoldenReportsOfThreeOutcomes) {
     const double stp[3] = {0, 0, 0}, scale[3] = {0, 0, 0};
     std::ostringstream os;
     leastsq::NLSWC(d.y, d.wt, d.x, 10, 1, 10, c.model, par, 3, d.res, 2000, ifixed, stp, c.mit,
-                   0.0, 0.0, scale, 0.0, 1, -1, os);
+                   0.0, 0.0, scale, c.delta, 1, -1, os);
     EXPECT_EQ(leastsq::errchk_code(), c.code) << c.golden;
     EXPECT_EQ(report_test::compare_golden(os.str(), c.golden), "");
   }

@@ -3,6 +3,7 @@
 // and what a convergence stop leaves alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -86,10 +87,12 @@ TEST(Assessment, TooBigResidualsOfARecomputedStepShrinkTheStep) {
   }
 }
 
-// The same fault seen from the whole iteration, answered by hand on a straight line: a first
-// trial with a trivial decrease, then a recomputed trial whose residuals are too large, then
-// trials slightly worse than the first.  The point whose residuals were unusable must never
-// be accepted (the derivative matrix must never be requested there).
+// The same fault seen from the whole iteration, answered by hand on a straight line: the first
+// trial point gives a trivial decrease, the next new point residuals that are too large, and
+// every later new point a decrease slightly smaller than the first.  The answers are a function
+// of the point: a point asked for again gets its first answer again (a recomputed step that
+// the smaller radius does not constrain is the same step).  The point whose residuals were
+// unusable must never be accepted (the derivative matrix must never be requested there).
 TEST(Assessment, UnusableTrialPointIsNeverAccepted) {
   const int n = 4, p = 2;
   const double X[n] = {1, 2, 3, 4};
@@ -101,6 +104,9 @@ TEST(Assessment, UnusableTrialPointIsNeverAccepted) {
   DFAULT(iv.data(), v.data());
   iv[IV_COVREQ] = -3;
   iv[IV_COVPRT] = 0;
+  // A first radius of 1/1.1 against a Gauss-Newton step of scaled length sqrt(30): every step
+  // is constrained, so the step recomputed after the trivial decrease is a new, shorter one.
+  v[V_LMAX0] = 1.0;
   double f0 = 0.0;
   for (int i = 0; i < n; ++i) {
     r[i] = Y[i] - 1.0 - X[i];
@@ -109,26 +115,110 @@ TEST(Assessment, UnusableTrialPointIsNeverAccepted) {
     jac[i + n] = -X[i];
   }
   std::vector<double> r0 = r;
-  NL2ITR(d, iv.data(), jac.data(), n, n, p, r.data(), v.data(), x.data());
-  ASSERT_EQ(iv[IV_REQ], 1);
-  // Trial 1: a decrease of a relative 2e-9, far below TUNER2 times the predicted one.
-  for (int i = 0; i < n; ++i) r[i] = r0[i] * (1.0 - 1e-9);
-  NL2ITR(d, iv.data(), jac.data(), n, n, p, r.data(), v.data(), x.data());
-  ASSERT_EQ(iv[IV_REQ], 1);
-  // Trial 2: residuals beyond RLIMIT.
-  std::vector<double> xbad = x;
-  for (int i = 0; i < n; ++i) r[i] = 1e200;
-  NL2ITR(d, iv.data(), jac.data(), n, n, p, r.data(), v.data(), x.data());
-  ASSERT_EQ(iv[IV_REQ], 1) << "an unusable trial point must not stop the fit";
-  // Later trials: below f0 but above trial 1.
-  for (int guard = 0; guard < 200 && iv[IV_REQ] == 1; ++guard) {
-    for (int i = 0; i < n; ++i) r[i] = r0[i] * (1.0 - 1e-10);
+  // Answers by point: factor of r0, 0 for "beyond RLIMIT".  Trial 1: a decrease of a relative
+  // 2e-9, far below TUNER2 times the predicted one; trial 2: residuals beyond RLIMIT; later
+  // trials: below f0 but above trial 1.
+  struct Answer {
+    double x0, x1, factor;
+  };
+  std::vector<Answer> answered;
+  const double by_order[3] = {1.0 - 1e-9, 0.0, 1.0 - 1e-10};
+  std::vector<double> xbad;
+  auto answer = [&] {
+    double factor = -1.0;
+    for (const Answer& a : answered)
+      if (a.x0 == x[0] && a.x1 == x[1]) factor = a.factor;
+    if (factor < 0.0) {
+      factor = by_order[std::min<int>((int)answered.size(), 2)];
+      answered.push_back({x[0], x[1], factor});
+      if (factor == 0.0) xbad = x;
+    }
+    for (int i = 0; i < n; ++i) r[i] = (factor == 0.0) ? 1e200 : r0[i] * factor;
     NL2ITR(d, iv.data(), jac.data(), n, n, p, r.data(), v.data(), x.data());
-  }
+  };
+  NL2ITR(d, iv.data(), jac.data(), n, n, p, r.data(), v.data(), x.data());
+  ASSERT_EQ(iv[IV_REQ], 1);
+  answer();
+  ASSERT_EQ(iv[IV_IRC], 1) << "a trivial decrease recomputes the step";
+  answer();
+  ASSERT_EQ(answered.size(), 2u) << "the step recomputed after code 1 must be a new point";
+  ASSERT_EQ(iv[IV_REQ], 1) << "an unusable trial point must not stop the fit";
+  for (int guard = 0; guard < 200 && iv[IV_REQ] == 1; ++guard) answer();
   ASSERT_EQ(iv[IV_REQ], 2) << "a point with a decrease is accepted in the end";
+  EXPECT_GT(answered.size(), 2u) << "no trial after the unusable one";
   EXPECT_FALSE(x[0] == xbad[0] && x[1] == xbad[1])
       << "accepted the point whose residuals were too large";
   EXPECT_LT(v[V_F0], f0);
+}
+
+// A step recomputed in the same iteration (codes 1 and 5) gets the trust radius times the
+// radius factor, not ||D s|| of the step just tried times the factor.  Straight line y = 1 + 2t
+// answered by hand from x = (1, 1): D from the column norms is (2, sqrt(30)), so the
+// Gauss-Newton step (0, 1) has ||D s|| = sqrt(30) = 5.48, well inside the first radius
+// LMAX0 / 1.1 = 90.9 (unconstrained), and far outside it when LMAX0 = 1 (constrained, in the
+// band 0.9 to 1.1 times 1/1.1).
+TEST(Assessment, RecomputedStepScalesTheTrustRadius) {
+  enum Reply { TEN_TIMES, TOO_BIG, EXACT };
+  struct Case {
+    const char* why;
+    double lmax0;
+    Reply reply;
+    int irc;          // assessment code
+    double radfac;    // radius factor expected, 0 when only the rule is checked
+  };
+  const Case cases[] = {
+      {"f above f0: Fletcher's decrease, code 1", 100.0, TEN_TIMES, 1, 0.0},
+      {"residuals beyond RLIMIT: DECFAC, code 5", 100.0, TOO_BIG, 5, 0.5},
+      {"good decrease of a constrained step: RDFCMX, code 5", 1.0, EXACT, 5, 4.0},
+  };
+  const int n = 4, p = 2;
+  const double T[n] = {1, 2, 3, 4};
+  const double Y[n] = {3, 5, 7, 9};
+  for (const Case& k : cases) {
+    std::vector<int> iv(nl_liv(p), 0);
+    std::vector<double> v(nl_lv(p, n), 0.0), jac(n * p), r(n), x = {1.0, 1.0};
+    VLayout L = nl_layout(p, n);
+    double* d = v.data() + L.d;
+    DFAULT(iv.data(), v.data());
+    iv[IV_COVREQ] = -3;
+    iv[IV_COVPRT] = 0;
+    v[V_LMAX0] = k.lmax0;
+    auto resid = [&] {
+      for (int i = 0; i < n; ++i) r[i] = Y[i] - x[0] - x[1] * T[i];
+    };
+    resid();
+    std::vector<double> r0 = r;
+    for (int i = 0; i < n; ++i) {
+      jac[i] = -1.0;
+      jac[i + n] = -T[i];
+    }
+    NL2ITR(d, iv.data(), jac.data(), n, n, p, r.data(), v.data(), x.data());
+    ASSERT_EQ(iv[IV_REQ], 1) << k.why;
+    const double radius = v[V_RADIUS];
+    const double tried = v[V_DSTNRM];
+    ASSERT_DOUBLE_EQ(radius, k.lmax0 / 1.1) << k.why;
+    ASSERT_GT(std::fabs(tried - radius), 1e-6 * radius)
+        << k.why << ": the case must tell the radius from the length of the step";
+    if (k.reply == TEN_TIMES) {
+      for (int i = 0; i < n; ++i) r[i] = 10.0 * r0[i];
+    } else if (k.reply == TOO_BIG) {
+      for (int i = 0; i < n; ++i) r[i] = 1e200;
+    } else {
+      resid();
+    }
+    NL2ITR(d, iv.data(), jac.data(), n, n, p, r.data(), v.data(), x.data());
+    ASSERT_EQ(iv[IV_REQ], 1) << k.why << ": the step is recomputed and f requested";
+    EXPECT_EQ(iv[IV_IRC], k.irc) << k.why;
+    if (k.radfac > 0.0) {
+      EXPECT_EQ(v[V_RADFAC], k.radfac) << k.why;
+    }
+    EXPECT_DOUBLE_EQ(v[V_RADIUS], v[V_RADFAC] * radius) << k.why;
+    // The recomputed step lies in the band of the new radius or is the unconstrained minimiser.
+    double dst = v[V_DSTNRM], rad = v[V_RADIUS];
+    bool in_band = dst >= 0.9 * rad * (1 - 1e-12) && dst <= 1.1 * rad * (1 + 1e-12);
+    bool minimiser = v[V_STPPAR] == 0.0 && dst <= 1.1 * rad;
+    EXPECT_TRUE(in_band || minimiser) << k.why << ": ||D s|| " << dst << ", radius " << rad;
+  }
 }
 
 // Singular convergence test with a step not longer than LMAX0: it goes on only when the

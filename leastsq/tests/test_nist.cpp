@@ -57,15 +57,18 @@ struct Pin {
 // Floors of the digits of the estimates (par) and of the RSS reached from start 1 and
 // start 2 when the table was reviewed (Lanczos1: its certified RSS lies below double-precision
 // rounding of the residuals, about 3 digits are reachable).  0 where the certified minimum is
-// not reached (MGH17, MGH09, BoxBOD and MGH10 from start 1, MGH10 from start 2).
+// not reached (MGH17, MGH09, BoxBOD and MGH10 from start 1, MGH10 from start 2).  The pins are
+// those of the engine that, for a step recomputed within an iteration (assessment codes 1 and
+// 5), multiplies the trust radius itself by the radius factor, not ||D s|| of the step just
+// tried; only a new iteration starts its radius from ||D s|| of the accepted step.
 const Pin PINS[] = {
-    {"Misra1a", 8, 9},  {"Chwirut2", 8, 8}, {"Chwirut1", 7, 7}, {"Lanczos3", 6, 6},
+    {"Misra1a", 8, 9},  {"Chwirut2", 7, 8}, {"Chwirut1", 7, 7}, {"Lanczos3", 6, 5},
     {"Gauss1", 8, 8},   {"Gauss2", 8, 8},   {"DanWood", 9, 8},  {"Misra1b", 8, 8},
     {"Kirby2", 8, 8},   {"Hahn1", 6, 7},    {"Nelson", 6, 6},   {"MGH17", 0, 7},
     {"Lanczos1", 10, 10}, {"Lanczos2", 7, 7}, {"Gauss3", 8, 8}, {"Misra1c", 8, 9},
     {"Misra1d", 9, 9},  {"Roszman1", 7, 7}, {"ENSO", 5, 5},     {"MGH09", 0, 6},
     {"Thurber", 6, 6},  {"BoxBOD", 0, 7},   {"Rat42", 7, 8},    {"MGH10", 0, 0},
-    {"Eckerle4", 7, 6}, {"Rat43", 6, 6},    {"Bennett5", 5, 6},
+    {"Eckerle4", 7, 6}, {"Rat43", 7, 6},    {"Bennett5", 5, 7},
 };
 const int PIN_RSS_FLOOR = 10;   // RSS digits wherever the estimates have 4 or more (not Lanczos1)
 
@@ -138,8 +141,9 @@ TEST(CertifiedProblems, StandardDeviationsOfTheEstimates) {
   leastsq::set_final_observer(nullptr);
 }
 
-// MGH09 from start 1 walks a long curved valley: it reaches the certified minimum only after
-// about 150 iterations, so with MIT = 100 the evaluation limit 2 MIT = 200 ends it first.
+// MGH10 from start 1 (b2 = 400000 and b3 = 25000, where the minimum has 6181 and 345) creeps
+// along a narrow curved valley with about two trial steps per iteration: with MIT = 100 it
+// spends the evaluation limit 2 MIT = 200 in its 99th iteration, before the iteration limit.
 TEST(CertifiedProblems, EvaluationLimitStopsWithTheBestPointKept) {
   leastsq::FinalState st{};
   static leastsq::FinalState* out = nullptr;
@@ -148,10 +152,10 @@ TEST(CertifiedProblems, EvaluationLimitStopsWithTheBestPointKept) {
   int count = 0;
   const nist::Entry* e = nist::entries(&count);
   nist::Problem pb;
-  ASSERT_TRUE(nist::load(NIST_DATA_DIR, "MGH09", pb));
+  ASSERT_TRUE(nist::load(NIST_DATA_DIR, "MGH10", pb));
   nist::Model model = nullptr;
   for (int k = 0; k < count; ++k)
-    if (std::string(e[k].name) == "MGH09") model = e[k].model;
+    if (std::string(e[k].name) == "MGH10") model = e[k].model;
   Outcome o = run(pb, pb.start1, model);
   leastsq::set_final_observer(nullptr);
   EXPECT_EQ(st.stop, 9);
