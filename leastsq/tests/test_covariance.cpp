@@ -12,8 +12,6 @@ namespace {
 
 using namespace leastsq;
 
-inline int pk(int i, int k) { return i * (i + 1) / 2 + k; }
-
 struct CovRun {
   int covmat;
   int evals;
