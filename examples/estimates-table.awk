@@ -10,7 +10,8 @@
 # SQUARES FIT" has one row per parameter: index in columns 2-4, "NO" (estimated) in columns
 # 11-12, the estimate in columns 13-29 and, when the heading "95 PERCENT CONFIDENCE LIMITS"
 # came with it, the lower and upper limit in columns 59-75 and 76-92. A fit that ended without
-# a covariance matrix has no limits: they are shown as "-".
+# a covariance matrix has no limits: they are shown as "-". Ends with status 1 when the report
+# holds no estimate for a line of TRUTH (a missing group or a changed report layout).
 
 BEGIN {
   name[1] = "dispersion [m2/s]";       name[2] = "channel area [m2]"
@@ -53,11 +54,12 @@ intable && /RESIDUAL SUM OF SQUARES/ { intable = 0 }
 END {
   printf "%5s  %-23s %12s %12s %12s %12s  %s\n", "reach", "parameter", "estimate", \
          "95% lower", "95% upper", "data made", "inside"
-  inside = 0; shown = 0
+  inside = 0; shown = 0; missing = 0
   for (i = 1; i <= nt; i++) {
     r = treach[i]; k = tpar[i]
     if (!((r, k) in est)) {
       printf "%5d  %-23s %12s %12s %12s %12.4g  %s\n", r, name[k], "-", "-", "-", tval[i], "-"
+      missing++
       continue
     }
     if (has[r, k]) {
@@ -70,9 +72,16 @@ END {
              tval[i], "-"
     }
   }
-  printf "%d of %d values used for the data lie within their 95 %% limits.\n", inside, nt
+  printf "%d of %d values used for the data lie within their 95 %% limits", inside, nt
+  if (shown + missing < nt) printf " (%d without limits)", nt - shown - missing
+  if (missing > 0) printf " (%d without an estimate)", missing
+  printf ".\n"
   for (i = 1; i <= nreach; i++) {
     r = order[i]
     printf "reach %d: %s\n", r, ((r) in stop) ? stop[r] : "no stop message found"
+  }
+  if (missing > 0) {
+    printf "%d values of the truth file have no estimate in the report\n", missing > "/dev/stderr"
+    exit 1
   }
 }

@@ -32,12 +32,14 @@ echo "  trial values and estimates:  $out/estimates.out"
 echo "  estimation report:           $out/estimation_report.out"
 echo
 echo "Estimates (reach by reach) and the values the samples were made with:"
-awk -f "$here/estimates-table.awk" "$here/tracer/truth.txt" "$out/estimation_report.out"
+table_status=0
+awk -f "$here/estimates-table.awk" "$here/tracer/truth.txt" "$out/estimation_report.out" ||
+  table_status=$?
 echo
 
 if ! command -v gnuplot >/dev/null 2>&1; then
   echo "gnuplot not installed: no plot drawn"
-  exit 0
+  exit "$table_status"
 fi
 
 # The samples of the data file as "site time concentration", one block per site.
@@ -73,3 +75,4 @@ replot
 unset multiplot
 PLOT
 echo "  samples and fitted curves:   $out/breakthrough.png"
+exit "$table_status"
