@@ -35,9 +35,10 @@ cp "$here"/tracer/*.inp "$tmp"/
 # 3 storage zone area, 4 exchange coefficient) in the reach records, printing every time step.
 # Records are counted without the comment lines: 3 is the print interval, 4 the time step, 9
 # the number of reaches, the reach records follow it.
-for p in $(awk '!/^#/ && NF >= 3 { print $2 }' "$here/tracer/truth.txt"); do
-  case $p in 1|3|4) ;; *) echo "truth.txt: parameter $p is not a reach record value" >&2; exit 1;; esac
-done
+awk '!/^#/ && NF >= 3 && $2 != 1 && $2 != 3 && $2 != 4 {
+       print "truth.txt: parameter " $2 " is not a value of the reach records" > "/dev/stderr"; bad = 1
+     }
+     END { exit bad }' "$here/tracer/truth.txt"
 step=$(awk '!/^#/ { rec++ } rec == 4 { print substr($0, 1, 13) + 0; exit }' "$here/tracer/params.inp")
 awk -v step="$step" '
      FNR == NR { if ($0 !~ /^#/ && NF >= 3) truth[$1 " " $2] = $3; next }
@@ -58,7 +59,7 @@ awk -v step="$step" '
 
 nrch=$(awk '!/^#/ { rec++ } rec == 9 { print substr($0, 1, 5) + 0; exit }' "$tmp/params.inp")
 for ((r = 1; r <= nrch; r++)); do echo "    0"; done > "$tmp/observed.inp"
-(cd "$tmp" && "$kavo" >/dev/null)
+(cd "$tmp" && "$kavo")
 
 awk -v nrch="$nrch" -v t0="$t_first" -v t1="$t_last" -v dt="$t_step" \
     -v rel="$noise_rel" -v ab="$noise_abs" -v seed="$seed" '
