@@ -11,7 +11,8 @@
 # (the scratch run prints every time step, so any multiple of the time step can be sampled) and
 # adds noise: a value c becomes c * (1 + REL * g1) + ABS * g2, with g1, g2 standard normal draws.
 # The draws come from the minimal standard generator x <- 16807 x mod (2^31 - 1) (all products
-# stay below 2^53, so every awk computes the same sequence) and the Box-Muller transform.
+# stay below 2^53, so every awk computes the same sequence; from x = 1 the 10000th value is
+# 1043618065, the published check value) and the Box-Muller transform.
 # The result replaces tracer/observed.inp: regenerate only on purpose and review the diff.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

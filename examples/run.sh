@@ -42,10 +42,15 @@ if ! command -v gnuplot >/dev/null 2>&1; then
   exit "$table_status"
 fi
 
-# The samples of the data file as "site time concentration", one block per site.
+# The samples of the data file as "site time concentration", one block per site. The k-th
+# reach with samples is compared with site k, so blocks with a count of 0 are passed over.
 awk 'BEGIN { site = 0; left = 0 }
      /^#/ { next }
-     left == 0 { site++; left = substr($0, 1, 5) + 0; if (site > 1) print "\n"; next }
+     left == 0 {
+       left = substr($0, 1, 5) + 0
+       if (left > 0) { site++; if (site > 1) print "\n" }
+       next
+     }
      { print site, substr($0, 1, 15) + 0, substr($0, 16, 15) + 0; left-- }' \
   "$out/observed.inp" > "$out/observed.dat"
 
