@@ -53,7 +53,7 @@ intable && /RESIDUAL SUM OF SQUARES/ { intable = 0 }
 
 END {
   printf "%5s  %-23s %12s %12s %12s %12s  %s\n", "reach", "parameter", "estimate", \
-         "95% lower", "95% upper", "data made", "inside"
+         "95% lower", "95% upper", "true value", "inside"
   inside = 0; shown = 0; missing = 0
   for (i = 1; i <= nt; i++) {
     r = treach[i]; k = tpar[i]

@@ -6,7 +6,7 @@
 # prints the estimates with their 95 % confidence limits next to the values the samples were
 # made with (tracer/truth.txt) and, when gnuplot is installed, draws the samples against the
 # fitted breakthrough curves at the four sampling sites into OUTPUT_DIR/breakthrough.png.
-# Needs only bash, awk and sed (gnuplot for the plot).
+# Needs only bash and awk (and gnuplot for the plot).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=${1:?usage: examples/run.sh OUTPUT_DIR [KAVO_PROGRAM]}
