@@ -196,6 +196,66 @@ TEST_F(SolverChanges, ChangeTimeDecidesStepAndWarning) {
   }
 }
 
+TEST_F(SolverChanges, ChangeDueAtStepEndWaitsAlsoAfterAnEarlierChange) {
+  // DT = 0.5 from 0, entries at 1.2 h and at 1.5 h - 5e-8: the step ending at 1.5 applies the
+  // first (with its warning); the second, due within 1e-7 of that step's end, ends the loop of
+  // changes and is applied in the step ending at 2.0, at that step's start, without a warning.
+  const Stream s{4, nullptr, 10.0, 1.0, 1.0, 1.0, 1.0, 0.0, 0.5, 0};
+  build_stream(s, 0.0);
+  const double times[] = {0.0, 1.2, 1.5 - 5e-8};
+  const double values[] = {1.0, 2.0, 3.0};
+  set_boundary(1, 3, times, values);
+  open_echo();
+  start_run();
+  kavod.NPRSTEP = 1;
+  const int want_kbc[] = {1, 1, 2, 3};  // after the steps ending at 0.5, 1.0, 1.5, 2.0
+  for (int n = 0; n < 4; ++n) {
+    dynamic();
+    EXPECT_EQ(kavo1.KBC, want_kbc[n]) << "step ending at " << kavo1.TIME;
+  }
+  const std::string echo = echo_text();
+  EXPECT_NE(echo.find("the flow variables at 1.20000E+00 hours can not"), std::string::npos);
+  EXPECT_EQ(echo.find("WARNING:"), echo.rfind("WARNING:"));  // one warning only
+}
+
+TEST_F(SolverChanges, RunStartResetsBoundaryToTheFirstEntry) {
+  // After a run has moved along the table, the start of a new run brings back the first entry
+  // at both levels of the first step (BCPREV and BCVAL[KBC]), rebuilds an interpolated table
+  // from the values read, and schedules the next boundary change afresh.
+  struct Case {
+    int ibound;
+    double tnextbc;
+    const char* why;
+  };
+  const Case cases[] = {{1, 2.0, "step function: next change at the second entry"},
+                        {3, 0.0, "interpolated: re-evaluated from the start time on"}};
+  for (const Case& c : cases) {
+    const Stream s{4, nullptr, 10.0, 1.0, 1.0, 1.0, 1.0, 0.0, 1.0, 0};
+    build_stream(s, 0.0);
+    const double times[] = {0.0, 2.0, 4.0};
+    const double values[] = {10.0, 20.0, 30.0};
+    set_boundary(c.ibound, 3, times, values);
+    open_echo();
+    start_run();
+    kavod.NPRSTEP = 5;
+    dynamic();
+    EXPECT_EQ(kavo1.KBC, 3) << c.why;
+    EXPECT_EQ(kavo1.BCPREV[1], 30.0) << c.why;
+    kavo1.TIME = 0.0;
+    start_dynamic_run(kavod.NSEGTOT);
+    EXPECT_EQ(kavo1.KBC, 1) << c.why;
+    EXPECT_EQ(kavo1.BCPREV[1], 10.0) << c.why;
+    EXPECT_EQ(kavo1.BCVAL[1][1], 10.0) << c.why;
+    EXPECT_EQ(kavo1.BCVAL[3][1], 30.0) << c.why;
+    EXPECT_EQ(kavo1.TNEXTBC, c.tnextbc) << c.why;
+    double start[1], end[1];
+    record_boundary_levels(1, start, end);
+    EXPECT_EQ(start[0], 10.0) << c.why;
+    EXPECT_EQ(end[0], c.ibound == 3 ? 15.0 : 10.0) << c.why;
+    close_all_units();
+  }
+}
+
 TEST_F(SolverChanges, InterpolatedBoundaryFollowsTheTable) {
   // Option 3 with entries (0, 0) and (10, 10), DT = 1: the step ending at t uses t at its end
   // and t - 1 at its start (the first step starts from the first entry).

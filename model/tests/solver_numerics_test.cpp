@@ -59,6 +59,8 @@ TEST(SolverGrid, FactorsMatchHandCalculation) {
   EXPECT_DOUBLE_EQ(kavo1.AFACE[1], 0.75 * 2.0 + 0.25 * 6.0);
   EXPECT_DOUBLE_EQ(kavo1.ADVD[2], (40.0 / 70.0 - 10.0 / 40.0) * 0.5 / 30.0);
   EXPECT_DOUBLE_EQ(kavod.XSEG[3], 5.0 + 20.0 + 35.0);
+  EXPECT_DOUBLE_EQ(kavo1.DFACE[3], 1.0);  // the last face: segment 3's own values, not those
+  EXPECT_DOUBLE_EQ(kavo1.AFACE[3], 2.0);  // of segment 2 (8 and 6)
 }
 
 TEST(SolverGrid, NoExchangeLeavesNoStorageTerms) {
