@@ -7,6 +7,7 @@ add_executable(test_solver
   ${CMAKE_CURRENT_LIST_DIR}/solver_numerics_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/solver_changes_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/solver_output_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/solver_reference_test.cpp
 )
 target_link_libraries(test_solver PRIVATE kavo_model GTest::gtest_main)
 target_include_directories(test_solver PRIVATE ${CMAKE_SOURCE_DIR})
