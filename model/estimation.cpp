@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "model/estimation_fit.hpp"
 #include "model/input.hpp"
 
 namespace kavo {
@@ -175,9 +176,9 @@ void estimate_group(int r) {
     for (int j = 1; j <= kavoest.NOBS; ++j)
       if (kavoest.XM[j] > end_sim) error8(3, kavoest.XM[j], end_sim);
   }
-  // The estimation of this group is added by the estimation driver: it fits the free
-  // parameters of segments ISEGFIRST .. REACHEND[r] to the observations and writes the
-  // estimates back into the model state.
+  // Fit the free parameters of segments ISEGFIRST .. REACHEND[r] to the observations and
+  // write the estimates back into the model state.
+  estimate_parameters(r);
   kavo1.NGRPRCH = 0;
 }
 

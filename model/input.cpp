@@ -38,8 +38,34 @@ void trimmed_name(const char* name, int len, char* out, int outlen) {
   out[n] = '\0';
 }
 
+// The entry of `ldevices` whose open file is the file `path` names (the same file, however the
+// name is spelt), or 0.
+int channel_holding(const char* path) {
+  struct stat sb;
+  if (::stat(path, &sb) != 0) return 0;
+  for (int e = 1; e <= NLDEV; ++e) {
+    const records::Unit& u = ldevices.unit[e];
+    if (u.kind != records::UNIT_FILE || u.fp == nullptr) continue;
+    struct stat ub;
+    if (::fstat(::fileno(u.fp), &ub) == 0 && ub.st_dev == sb.st_dev && ub.st_ino == sb.st_ino)
+      return e;
+  }
+  return 0;
+}
+
 // First segment of reach r.
 int first_seg(int r) { return kavo1.REACHEND[r - 1] + 1; }
+
+// Gives the other segments of reach r the value of its first segment: a per-segment array, and
+// the column of solute j of a per-segment-and-solute array.
+void fill_reach(double* a, int r) {
+  const int s = first_seg(r);
+  for (int i = s + 1; i <= kavo1.REACHEND[r]; ++i) a[i] = a[s];
+}
+void fill_reach(double (*a)[MAXSOLUTE + 1], int r, int j) {
+  const int s = first_seg(r);
+  for (int i = s + 1; i <= kavo1.REACHEND[r]; ++i) a[i][j] = a[s][j];
+}
 
 }  // namespace
 
@@ -87,6 +113,12 @@ void getfields(const char* buf, const char* fmt, records::Items items) {
   if (records::read_internal_st(buf, LINELEN, fmt, items, &st) != 0) io_failure(st);
 }
 
+void readrec(int entry, const char* fmt, records::Items items) {
+  char buf[LINELEN + 1];
+  getline(entry, buf);
+  getfields(buf, fmt, items);
+}
+
 void openin(int entry, const char* name, int len) {
   char path[LINELEN + 1];
   trimmed_name(name, len, path, sizeof path);
@@ -109,6 +141,15 @@ void openin(int entry, const char* name, int len) {
 void openout(int entry, const char* name, int len) {
   char path[LINELEN + 1];
   trimmed_name(name, len, path, sizeof path);
+  // Replacing a file that the run has open would destroy it (a control file naming an input
+  // file, control.inp or echo.out as an output file): the run ends before anything is cut.
+  const int holder = channel_holding(path);
+  if (holder != 0) {
+    std::fprintf(stderr,
+                 "kavo: cannot create output file on unit %d: %s\n%s: already open on unit %d\n",
+                 ldevices.number[entry], path, path, ldevices.number[holder]);
+    end_run(EXIT_IO);
+  }
   int err = records::open_write(ldevices.unit[entry], path, ldevices.number[entry]);
   if (err != 0) {
     std::fprintf(stderr, "kavo: cannot create output file on unit %d: %s\n%s: %s\n",
@@ -135,11 +176,9 @@ void openfile() {
       {LD_PAREST, "(10X,'PARAMETER ESTIMATES: ',A40)", 0},
       {LD_NLSQOUT, "(10X,'NLSQFIT OUTPUT FILE: ',A40,/,/,/)", 0},
   };
-  char buf[LINELEN + 1];
   char name[41];
   for (const NameRecord& rec : kRecords) {
-    getline(LD_CONTROL, buf);
-    getfields(buf, "(A40)", {A(name, 40)});
+    readrec(LD_CONTROL, "(A40)", {A(name, 40)});
     name[40] = '\0';
     if (rec.input) {
       echo(rec.echo_fmt, {A(name, 40)});
@@ -152,20 +191,17 @@ void openfile() {
 }
 
 void openfile2(int nsol, int isorb) {
-  char buf[LINELEN + 1];
   char name[41];
   echo("(/,/,10X,'Output Files for Solutes',/,10X,24('-'),/,10X,'Solute #',12X,'File Name',/,10X,33('-'))", {});
   for (int j = 1; j <= nsol; ++j) {
-    getline(LD_CONTROL, buf);
-    getfields(buf, "(A40)", {A(name, 40)});
+    readrec(LD_CONTROL, "(A40)", {A(name, 40)});
     openout(LD_OUT + j - 1, name, 40);
     echo("(12X,I5,13X,A40)", {I(j), A(name, 40)});
   }
   if (isorb == 1) {
     echo("(/,/,10X,'Output Files for Sorbed Concentrations',/,10X,24('-'),/,10X,'Solute #',12X,'File Name',/,10X,47('-'))", {});
     for (int j = 1; j <= nsol; ++j) {
-      getline(LD_CONTROL, buf);
-      getfields(buf, "(A40)", {A(name, 40)});
+      readrec(LD_CONTROL, "(A40)", {A(name, 40)});
       openout(LD_SORB + j - 1, name, 40);
       echo("(12X,I5,13X,A40)", {I(j), A(name, 40)});
     }
@@ -189,38 +225,29 @@ void init() {
 // ---- run settings --------------------------------------------------------------------------
 
 void input1() {
-  char buf[LINELEN + 1];
-  getline(LD_PARAM, buf);
-  getfields(buf, "(A80)", {A(kavod.TITLE, 80)});
+  readrec(LD_PARAM, "(A80)", {A(kavod.TITLE, 80)});
   kavod.TITLE[80] = '\0';
   echo("(/,/,/,10X,'Input Data',/,10X,10('-'),/,/,10X,A80,/,/,10X)", {A(kavod.TITLE, 80)});
 
-  getline(LD_PARAM, buf);
-  getfields(buf, "(I5)", {I(kavod.PRTOPT)});
+  readrec(LD_PARAM, "(I5)", {I(kavod.PRTOPT)});
   echo("(10X,'Print Option                              : ',I5)", {I(kavod.PRTOPT)});
   if (kavod.PRTOPT != 1 && kavod.PRTOPT != 2) error3(1, kavod.PRTOPT);
 
-  getline(LD_PARAM, buf);
-  getfields(buf, "(D13.5)", {D(kavod.PRTINT)});
+  readrec(LD_PARAM, "(D13.5)", {D(kavod.PRTINT)});
   echo("(10X,'Requested Print Interval              [hr]: ',1P,E13.5)", {D(kavod.PRTINT)});
 
-  getline(LD_PARAM, buf);
-  getfields(buf, "(D13.5)", {D(kavo1.DT)});
+  readrec(LD_PARAM, "(D13.5)", {D(kavo1.DT)});
   echo("(10X,'Integration Time Step                 [hr]: ',1P,E13.5)", {D(kavo1.DT)});
   kavod.NPRSTEP = nprstep_of(kavod.PRTINT, kavo1.DT);
 
-  getline(LD_PARAM, buf);
-  getfields(buf, "(D13.5)", {D(kavo1.TIME)});
+  readrec(LD_PARAM, "(D13.5)", {D(kavo1.TIME)});
   echo("(10X,'Starting Time                         [hr]: ',1P,E13.5)", {D(kavo1.TIME)});
 
-  getline(LD_PARAM, buf);
-  getfields(buf, "(D13.5)", {D(kavod.TFINAL)});
+  readrec(LD_PARAM, "(D13.5)", {D(kavod.TFINAL)});
   echo("(10X,'Ending Time                           [hr]: ',1P,E13.5)", {D(kavod.TFINAL)});
 
-  getline(LD_PARAM, buf);
-  getfields(buf, "(D13.5)", {D(kavod.XSTART)});
-  getline(LD_PARAM, buf);
-  getfields(buf, "(D13.5)", {D(kavo1.DSCOND)});
+  readrec(LD_PARAM, "(D13.5)", {D(kavod.XSTART)});
+  readrec(LD_PARAM, "(D13.5)", {D(kavo1.DSCOND)});
   echo("(10X,'Starting Distance                      [L]: ',1P,E13.5)", {D(kavod.XSTART)});
   echo("(10X,'Downstream Boundary Condition [mass/L^2-s]: ',1P,E13.5)", {D(kavo1.DSCOND)});
 
@@ -231,13 +258,11 @@ void input1() {
 // ---- reaches ---------------------------------------------------------------------------------
 
 void input2() {
-  char buf[LINELEN + 1];
   int nseg[MAXREACH + 1];
   double rlen[MAXREACH + 1];
   double xend[MAXREACH + 1];
 
-  getline(LD_PARAM, buf);
-  getfields(buf, "(I5)", {I(kavo1.NRCH)});
+  readrec(LD_PARAM, "(I5)", {I(kavo1.NRCH)});
   echo("(/,/,/,10X,'Number of Reaches  : ',I5,/,/)", {I(kavo1.NRCH)});
   if (kavo1.NRCH > MAXREACH) error(1, kavo1.NRCH, MAXREACH);
   if (kavo1.NRCH < 1) error7(1, kavo1.NRCH, 0);
@@ -249,8 +274,7 @@ void input2() {
   for (int r = 1; r <= kavo1.NRCH; ++r) {
     int n = 0;
     double len = 0.0, dcoef = 0.0, astor = 0.0, alpha = 0.0;
-    getline(LD_PARAM, buf);
-    getfields(buf, "(I5,4F13.0)", {I(n), D(len), D(dcoef), D(astor), D(alpha)});
+    readrec(LD_PARAM, "(I5,4F13.0)", {I(n), D(len), D(dcoef), D(astor), D(alpha)});
     // The values are checked before they are stored, so a reach beyond the segment limit never
     // writes past the per-segment arrays.
     int last = kavo1.REACHEND[r - 1] + n;
@@ -284,12 +308,10 @@ void input2() {
   for (int r = 1; r <= kavo1.NRCH; ++r) {
     int s = first_seg(r);
     echo("(10X,I5,2(2X,1P,E11.5))", {I(r), D(kavo1.ASTOR[s]), D(kavo1.ALPHA[s])});
-    for (int i = s + 1; i <= kavo1.REACHEND[r]; ++i) {
-      kavo1.SEGLEN[i] = kavo1.SEGLEN[s];
-      kavod.DCOEF[i] = kavod.DCOEF[s];
-      kavo1.ASTOR[i] = kavo1.ASTOR[s];
-      kavo1.ALPHA[i] = kavo1.ALPHA[s];
-    }
+    fill_reach(kavo1.SEGLEN, r);
+    fill_reach(kavod.DCOEF, r);
+    fill_reach(kavo1.ASTOR, r);
+    fill_reach(kavo1.ALPHA, r);
   }
 
   // The downstream boundary row divides by the dispersion coefficient of the last segment.
@@ -300,9 +322,7 @@ void input2() {
 // ---- solutes and reactions -------------------------------------------------------------------
 
 void input3() {
-  char buf[LINELEN + 1];
-  getline(LD_PARAM, buf);
-  getfields(buf, "(3I5)", {I(kavo1.NSOL), I(kavod.IDECAY), I(kavod.ISORB)});
+  readrec(LD_PARAM, "(3I5)", {I(kavo1.NSOL), I(kavod.IDECAY), I(kavod.ISORB)});
   echo("(/,/,/,10X,'Number of Solutes: ',I3)", {I(kavo1.NSOL)});
   echo("(10X,'Decay Option     : ',I3)", {I(kavod.IDECAY)});
   echo("(10X,'Sorption Option  : ',I3)", {I(kavod.ISORB)});
@@ -313,16 +333,12 @@ void input3() {
 }
 
 void input4() {
-  char buf[LINELEN + 1];
   for (int j = 1; j <= kavo1.NSOL; ++j) {
     for (int r = 1; r <= kavo1.NRCH; ++r) {
       int s = first_seg(r);
-      getline(LD_PARAM, buf);
-      getfields(buf, "(2D13.5)", {D(kavo1.DECAYCH[s][j]), D(kavo1.DECAYSZ[s][j])});
-      for (int i = s + 1; i <= kavo1.REACHEND[r]; ++i) {
-        kavo1.DECAYCH[i][j] = kavo1.DECAYCH[s][j];
-        kavo1.DECAYSZ[i][j] = kavo1.DECAYSZ[s][j];
-      }
+      readrec(LD_PARAM, "(2D13.5)", {D(kavo1.DECAYCH[s][j]), D(kavo1.DECAYSZ[s][j])});
+      fill_reach(kavo1.DECAYCH, r, j);
+      fill_reach(kavo1.DECAYSZ, r, j);
     }
   }
   for (int j = 1; j <= kavo1.NSOL; ++j) {
@@ -335,22 +351,18 @@ void input4() {
 }
 
 void input5() {
-  char buf[LINELEN + 1];
   double rho[MAXREACH + 1][MAXSOLUTE + 1];
   for (int j = 1; j <= kavo1.NSOL; ++j) {
     for (int r = 1; r <= kavo1.NRCH; ++r) {
       int s = first_seg(r);
-      getline(LD_PARAM, buf);
-      getfields(buf, "(5D13.5)", {D(kavo1.SORBCH[s][j]), D(kavo1.SORBSZ[s][j]), D(rho[r][j]),
-                                  D(kavo1.KD[s][j]), D(kavo1.CSZBKG[s][j])});
+      readrec(LD_PARAM, "(5D13.5)", {D(kavo1.SORBCH[s][j]), D(kavo1.SORBSZ[s][j]), D(rho[r][j]),
+                                     D(kavo1.KD[s][j]), D(kavo1.CSZBKG[s][j])});
       kavo1.RHOSORB[s][j] = rho[r][j] * kavo1.SORBCH[s][j];
-      for (int i = s + 1; i <= kavo1.REACHEND[r]; ++i) {
-        kavo1.SORBCH[i][j] = kavo1.SORBCH[s][j];
-        kavo1.SORBSZ[i][j] = kavo1.SORBSZ[s][j];
-        kavo1.KD[i][j] = kavo1.KD[s][j];
-        kavo1.CSZBKG[i][j] = kavo1.CSZBKG[s][j];
-        kavo1.RHOSORB[i][j] = kavo1.RHOSORB[s][j];
-      }
+      fill_reach(kavo1.SORBCH, r, j);
+      fill_reach(kavo1.SORBSZ, r, j);
+      fill_reach(kavo1.KD, r, j);
+      fill_reach(kavo1.CSZBKG, r, j);
+      fill_reach(kavo1.RHOSORB, r, j);
     }
   }
   for (int j = 1; j <= kavo1.NSOL; ++j) {
@@ -366,18 +378,13 @@ void input5() {
 // ---- print locations ---------------------------------------------------------------------------
 
 void input6() {
-  char buf[LINELEN + 1];
-  getline(LD_PARAM, buf);
-  getfields(buf, "(2I5)", {I(kavod.NPRLOC), I(kavod.IOPT)});
+  readrec(LD_PARAM, "(2I5)", {I(kavod.NPRLOC), I(kavod.IOPT)});
   echo("(/,/,/,10X,'Number of Print Locations : ',I3,/,10X,'Interpolation Option      : ',I3,/)",
        {I(kavod.NPRLOC), I(kavod.IOPT)});
   if (kavod.NPRLOC > MAXPRINT) error(3, kavod.NPRLOC, MAXPRINT);
   if (kavod.IOPT != 0 && kavod.IOPT != 1) error3(2, kavod.IOPT);
   if (kavod.NPRLOC < 0) error7(5, kavod.NPRLOC, 0);
-  for (int i = 1; i <= kavod.NPRLOC; ++i) {
-    getline(LD_PARAM, buf);
-    getfields(buf, "(F13.2)", {D(kavod.PRREQ[i])});
-  }
+  for (int i = 1; i <= kavod.NPRLOC; ++i) readrec(LD_PARAM, "(F13.2)", {D(kavod.PRREQ[i])});
   weights();
   echo("(10X,'Printing Information',/,10X,20('-'),/,10X,'Requested',9X,'Effective',/,10X,'Print',13X,'Print',/,10X,'Location [L]',6X,'Location [L]',/,10X,30('-'))", {});
   for (int i = 1; i <= kavod.NPRLOC; ++i)
@@ -396,15 +403,7 @@ void weights() {
            {D(p), D(x[1])});
       p = x[1];
     }
-    // The smallest j with x[j] <= p <= x[j+1]; the search stays below the last centre.  With
-    // finite distances it always succeeds; otherwise the last interval is taken.
-    int j = n - 1;
-    for (int k = 1; k <= n - 1; ++k) {
-      if (x[k] <= p && p <= x[k + 1]) {
-        j = k;
-        break;
-      }
-    }
+    const int j = bracket(n, x, p);
     kavo1.PRSEG[i] = j;
     if (kavod.IOPT == 1) {
       kavo1.PRWT[i] = (p - x[j]) / (x[j + 1] - x[j]);
@@ -419,12 +418,16 @@ void weights() {
   }
 }
 
+int bracket(int n, const double* xseg, double x) {
+  for (int j = 1; j <= n - 1; ++j)
+    if (xseg[j] <= x && x <= xseg[j + 1]) return j;
+  return n - 1;
+}
+
 // ---- upstream boundary conditions ----------------------------------------------------------------
 
 void input7() {
-  char buf[LINELEN + 1];
-  getline(LD_PARAM, buf);
-  getfields(buf, "(2I5)", {I(kavo1.NBOUND), I(kavo1.IBOUND)});
+  readrec(LD_PARAM, "(2I5)", {I(kavo1.NBOUND), I(kavo1.IBOUND)});
   echo("(/,/,10X,'Number of Upstream Boundary Conditions: ',I3,/,10X,'Boundary Condition Option             : ',I3,/)",
        {I(kavo1.NBOUND), I(kavo1.IBOUND)});
   if (kavo1.NBOUND > MAXBOUND) error(5, kavo1.NBOUND, MAXBOUND);
@@ -433,8 +436,7 @@ void input7() {
 
   const int nsol = kavo1.NSOL;
   for (int i = 1; i <= kavo1.NBOUND; ++i) {
-    getline(LD_PARAM, buf);
-    getfields(buf, "(70D13.5)", {D(kavo1.USTIME[i]), Darr(&kavo1.BCRAW[i][1], nsol)});
+    readrec(LD_PARAM, "(70D13.5)", {D(kavo1.USTIME[i]), Darr(&kavo1.BCRAW[i][1], nsol)});
   }
   if (kavo1.IBOUND == 3 && kavo1.USTIME[kavo1.NBOUND] < kavod.TFINAL)
     error2(6, kavo1.USTIME[kavo1.NBOUND], kavod.TFINAL);
@@ -462,9 +464,7 @@ void input7() {
 // ---- flow file ---------------------------------------------------------------------------------
 
 void inputq() {
-  char buf[LINELEN + 1];
-  getline(LD_FLOW, buf);
-  getfields(buf, "(D13.5)", {D(kavo1.QINT)});
+  readrec(LD_FLOW, "(D13.5)", {D(kavo1.QINT)});
   echo("(/,/,/,10X,'Flow and Area Data',/,10X,18('-'))", {});
   const bool unsteady = kavo1.QINT != 0.0;
   echo("(10X,'Flow Option                              : ',2X,A8)",
@@ -480,23 +480,18 @@ void inputq() {
 }
 
 void qsteady() {
-  char buf[LINELEN + 1];
-  getline(LD_FLOW, buf);
-  getfields(buf, "(70D13.5)", {D(kavo1.QUP)});
+  readrec(LD_FLOW, "(70D13.5)", {D(kavo1.QUP)});
   echo("(10X,'Flowrate at Upstream Boundary    [L^3/sec]: ',1P,E13.5)", {D(kavo1.QUP)});
   echo("(/,/,20X,'Lateral         Lateral         X-sect.',/,10X,'Reach     Inflow          Outflow         Area',/,10X,'No.       [L^3/s-L]       [L^3/s-L]       [L^2]',/,10X,55('-'))", {});
   const int nsol = kavo1.NSOL;
   for (int r = 1; r <= kavo1.NRCH; ++r) {
     int s = first_seg(r);
-    getline(LD_FLOW, buf);
-    getfields(buf, "(70D13.5)", {D(kavo1.LATQIN[s]), D(kavod.LATQOUT[s]), D(kavo1.ACHAN[s]),
+    readrec(LD_FLOW, "(70D13.5)", {D(kavo1.LATQIN[s]), D(kavod.LATQOUT[s]), D(kavo1.ACHAN[s]),
                                  Darr(&kavo1.LATCIN[s][1], nsol)});
-    for (int i = s + 1; i <= kavo1.REACHEND[r]; ++i) {
-      kavo1.LATQIN[i] = kavo1.LATQIN[s];
-      kavod.LATQOUT[i] = kavod.LATQOUT[s];
-      kavo1.ACHAN[i] = kavo1.ACHAN[s];
-      for (int j = 1; j <= nsol; ++j) kavo1.LATCIN[i][j] = kavo1.LATCIN[s][j];
-    }
+    fill_reach(kavo1.LATQIN, r);
+    fill_reach(kavod.LATQOUT, r);
+    fill_reach(kavo1.ACHAN, r);
+    for (int j = 1; j <= nsol; ++j) fill_reach(kavo1.LATCIN, r, j);
     echo("(10X,I5,1P,3(5X,E11.5))", {I(r), D(kavo1.LATQIN[s]), D(kavod.LATQOUT[s]), D(kavo1.ACHAN[s])});
   }
   for (int j = 1; j <= nsol; ++j) {
@@ -508,16 +503,15 @@ void qsteady() {
 }
 
 void qunsteady() {
-  char buf[LINELEN + 1];
-  getline(LD_FLOW, buf);
-  getfields(buf, "(I5)", {I(kavo1.NQLOC)});
+  readrec(LD_FLOW, "(I5)", {I(kavo1.NQLOC)});
   echo("(10X,'Number of Flow Locations : ',I3,/)", {I(kavo1.NQLOC)});
   if (kavo1.NQLOC > MAXFLOWLOC) error(6, kavo1.NQLOC, MAXFLOWLOC);
-  if (kavo1.NQLOC < 2) error7(7, kavo1.NQLOC, 0);
-  for (int k = 1; k <= kavo1.NQLOC; ++k) {
-    getline(LD_FLOW, buf);
-    getfields(buf, "(F13.2)", {D(kavod.FLOWLOC[k])});
-  }
+  // Without a flow location there is no FLOWLOC(1) to compare with XSTART, and the stretch
+  // values below the last location would be stored in front of the table.  A single location
+  // is read like several; on a stream of positive length `qweights` then stops the run, as
+  // that location cannot lie both at XSTART and at or below the last segment centre.
+  if (kavo1.NQLOC < 1) error7(7, kavo1.NQLOC, 0);
+  for (int k = 1; k <= kavo1.NQLOC; ++k) readrec(LD_FLOW, "(F13.2)", {D(kavod.FLOWLOC[k])});
   for (int k = 1; k <= kavo1.NQLOC - 1; ++k)
     if (kavod.FLOWLOC[k + 1] < kavod.FLOWLOC[k]) error2(3, kavod.FLOWLOC[k], kavod.FLOWLOC[k + 1]);
   readq();
@@ -534,19 +528,14 @@ void qunsteady() {
 }
 
 void readq() {
-  char buf[LINELEN + 1];
   const int nq = kavo1.NQLOC;
-  getline(LD_FLOW, buf);
-  getfields(buf, "(70D13.5)", {Darr(&kavo1.QLOCLAT[1], nq)});
-  getline(LD_FLOW, buf);
-  getfields(buf, "(70D13.5)", {Darr(&kavo1.QLOCQ[1], nq)});
-  getline(LD_FLOW, buf);
-  getfields(buf, "(70D13.5)", {Darr(&kavo1.QLOCA[1], nq)});
+  readrec(LD_FLOW, "(70D13.5)", {Darr(&kavo1.QLOCLAT[1], nq)});
+  readrec(LD_FLOW, "(70D13.5)", {Darr(&kavo1.QLOCQ[1], nq)});
+  readrec(LD_FLOW, "(70D13.5)", {Darr(&kavo1.QLOCA[1], nq)});
   kavo1.QLOCLAT[nq + 1] = kavo1.QLOCLAT[nq];
   for (int j = 1; j <= kavo1.NSOL; ++j) {
     double row[MAXFLOWLOC + 1];
-    getline(LD_FLOW, buf);
-    getfields(buf, "(70D13.5)", {Darr(&row[1], nq)});
+    readrec(LD_FLOW, "(70D13.5)", {Darr(&row[1], nq)});
     for (int k = 1; k <= nq; ++k) kavo1.QLOCC[k][j] = row[k];
     kavo1.QLOCC[nq + 1][j] = kavo1.QLOCC[nq][j];
   }

@@ -22,14 +22,19 @@ void getline(int entry, char* buf);
 // Reads the fields of a data record with a format text; a conversion error ends the run.
 void getfields(const char* buf, const char* fmt, records::Items items);
 
+// The next data record of the file on channel `entry` (`getline`) taken apart with a format
+// text (`getfields`).
+void readrec(int entry, const char* fmt, records::Items items);
+
 // Opens an existing file for reading on channel `entry`.  `name` holds `len` characters (the
 // 40-character name field of the control file, or "control.inp"); the file name is that text
 // without trailing blanks.  A missing file: the message "Error: Input File Not Found." with the
 // name as given, to the screen and echo.out, and the end of the run (status EXIT_INPUT).
 void openin(int entry, const char* name, int len);
 
-// Opens (creates or replaces) a file for writing on channel `entry`; failure ends the run with a
-// diagnostic on standard error and status EXIT_IO.
+// Opens (creates or replaces) a file for writing on channel `entry`; failure, or a name of a
+// file that is open on another channel, ends the run with a diagnostic on standard error and
+// status EXIT_IO (the open file is left as it is).
 void openout(int entry, const char* name, int len);
 
 // Opens control.inp and the six files of its records 1 to 6, echoing their names.
@@ -56,6 +61,12 @@ void input();
 
 // Locates the print locations between the segment centres (computes XSEG first).
 void weights();
+
+// The first interval between successive segment centres that holds x: the smallest j in
+// 1 .. n-1 with xseg[j] <= x <= xseg[j+1].  The search never looks beyond xseg[n]; with x in
+// [xseg[1], xseg[n]] it always succeeds, otherwise (x not a number) the last interval n - 1
+// is returned.
+int bracket(int n, const double* xseg, double x);
 
 // Flow file parts.
 void qsteady();

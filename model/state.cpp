@@ -42,6 +42,9 @@ const char* const kError2Msg[] = {
     "(/,/,2X,'Error:',/,/,2X,'For IBOUND=3, the time of the last boundary condition ',/,2X,'must be greater than or equal to the simulation end time.',/,/,2X,'Time of Last Boundary Condition {USTIME(NBOUND)} : ',1P,E16.8,/,2X,'Simulation End Time {TFINAL}                     : ',1P,E16.8,/,/)",
 };
 
+// Number of values each `error2` message shows.
+const int kError2Items[] = {1, 2, 2, 2, 2, 2};
+
 // Messages of `error3`, by code 1..5: the option value.
 const char* const kError3Msg[] = {
     "(/,/,2X,'Error: The Print Option must equal 1 or 2.',/,/,2X,'Print Option specified (PRTOPT) : ',I5,/,/)",
@@ -74,7 +77,7 @@ const char* const kError7Msg[] = {
     "(/,/,2X,'Error: The number of solutes must be at least 1.',/,/,10X,'Number of Solutes Specified : ',I5,/,/)",
     "(/,/,2X,'Error: The number of print locations must not be negative.',/,/,10X,'Number of Print Locations Specified : ',I5,/,/)",
     "(/,/,2X,'Error: At least one upstream boundary condition must be given.',/,/,10X,'Number of Conditions Specified : ',I5,/,/)",
-    "(/,/,2X,'Error: An unsteady flow file needs at least two flow locations.',/,/,10X,'Number of Flow Locations Specified : ',I5,/,/)",
+    "(/,/,2X,'Error: An unsteady flow file needs at least one flow location.',/,/,10X,'Number of Flow Locations Specified : ',I5,/,/)",
 };
 const char* const kError8Msg[] = {
     "(/,/,2X,'Error: The dispersion coefficient of the last reach must be',/,2X,'greater than zero (the downstream boundary divides by it).',/,/,2X,'Dispersion Coefficient Specified: ',1P,E16.8,/,/)",
@@ -92,36 +95,57 @@ const int kError7Items[] = {1, 2, 1, 1, 1, 1, 1};
 const char* const kNotice = "  **** Fatal Input Error, See file echo.out ****";
 const char* const kNoticeFmt2 = "(2X,'**** Fatal Input Error, See file echo.out ****',/,/)";
 
-// Message text of `code` from a table of n texts, or nullptr for a code outside the table.
-const char* pick(const char* const* table, int n, int code) {
-  if (code < 1 || code > n) return nullptr;
-  return table[code - 1];
-}
+// The messages of one fatal-error routine: its name (for a faulty code), the texts by code
+// 1..n, and, where the codes show different numbers of values, that number per code.
+struct MessageTable {
+  const char* routine;
+  const char* const* text;
+  int n;
+  const int* nitems;  // nullptr: every code shows all the values its routine takes
+};
+
+enum Notice { NOTICE_FREE_FORM, NOTICE_FORMATTED };
 
 // Writes one message to the screen and then to echo.out (when it is open).
-void both(const char* fmt, records::Items items) {
+void both(const char* fmt, const records::Item* items, int nitems) {
+  records::Status st;
   records::Unit screen = records::stdout_unit(6);
-  put(screen, fmt, items);
-  if (ldevices.unit[LD_ECHO].kind != records::UNIT_CLOSED) put(ldevices.unit[LD_ECHO], fmt, items);
+  if (records::write_st(screen, fmt, items, nitems, &st) != 0) io_failure(st);
+  records::Unit& echo_unit = ldevices.unit[LD_ECHO];
+  if (echo_unit.kind != records::UNIT_CLOSED &&
+      records::write_st(echo_unit, fmt, items, nitems, &st) != 0)
+    io_failure(st);
 }
 
-[[noreturn]] void free_form_notice_and_end() {
-  records::write_freeform_stdout({records::Astr(kNotice)});
-  end_run(EXIT_INPUT);
-}
-
-[[noreturn]] void format_notice_and_end() {
-  records::Unit screen = records::stdout_unit(6);
-  put(screen, kNoticeFmt2, {});
-  end_run(EXIT_INPUT);
-}
-
-// A code without a message is a fault of the calling check; it still ends the run as a fatal
+// The one way a fatal input error is reported: the message of `code` with the first values of
+// `items` on the screen and in echo.out, the fatal notice on the screen, the end of the run.  A
+// code without a message is a fault of the calling check; it still ends the run as a fatal
 // input error so that no check can fall through.
-[[noreturn]] void unknown_code(const char* routine, int code) {
-  std::fprintf(stderr, "kavo: %s called with unknown message code %d\n", routine, code);
+[[noreturn]] void report(const MessageTable& t, int code, const records::Item* items, int nitems,
+                         Notice notice) {
+  if (code < 1 || code > t.n) {
+    std::fprintf(stderr, "kavo: %s called with unknown message code %d\n", t.routine, code);
+    end_run(EXIT_INPUT);
+  }
+  both(t.text[code - 1], items, t.nitems != nullptr ? t.nitems[code - 1] : nitems);
+  if (notice == NOTICE_FREE_FORM) {
+    records::write_freeform_stdout({records::Astr(kNotice)});
+  } else {
+    records::Unit screen = records::stdout_unit(6);
+    put(screen, kNoticeFmt2, {});
+  }
   end_run(EXIT_INPUT);
 }
+
+const MessageTable kError = {"error", kErrorMsg, 6, nullptr};
+const MessageTable kError2 = {"error2", kError2Msg, 6, kError2Items};
+const MessageTable kError3 = {"error3", kError3Msg, 5, nullptr};
+const MessageTable kError4 = {"error4", kError4Msg, 1, nullptr};
+const MessageTable kError5 = {"error5", kError5Msg, 4, nullptr};
+const MessageTable kError6 = {"error6", kError6Msg, 1, nullptr};
+const MessageTable kError7 = {"error7", kError7Msg, 7, kError7Items};
+const MessageTable kError8 = {"error8", kError8Msg, 3, kError8Items};
+const MessageTable kError9 = {"error9", kError9Msg, 1, nullptr};
 
 }  // namespace
 
@@ -177,75 +201,48 @@ void put(records::Unit& u, const char* fmt, records::Items items) {
 void echo(const char* fmt, records::Items items) { put(ldevices.unit[LD_ECHO], fmt, items); }
 
 void error(int code, int value, int limit) {
-  const char* fmt = pick(kErrorMsg, 6, code);
-  if (fmt == nullptr) unknown_code("error", code);
-  both(fmt, {records::I(value), records::I(limit)});
-  free_form_notice_and_end();
+  const records::Item v[] = {records::I(value), records::I(limit)};
+  report(kError, code, v, 2, NOTICE_FREE_FORM);
 }
 
 void error2(int code, double first, double second) {
-  const char* fmt = pick(kError2Msg, 6, code);
-  if (fmt == nullptr) unknown_code("error2", code);
-  if (code == 1)
-    both(fmt, {records::D(first)});
-  else
-    both(fmt, {records::D(first), records::D(second)});
-  format_notice_and_end();
+  const records::Item v[] = {records::D(first), records::D(second)};
+  report(kError2, code, v, 2, NOTICE_FORMATTED);
 }
 
 void error3(int code, int value) {
-  const char* fmt = pick(kError3Msg, 5, code);
-  if (fmt == nullptr) unknown_code("error3", code);
-  both(fmt, {records::I(value)});
-  free_form_notice_and_end();
+  const records::Item v[] = {records::I(value)};
+  report(kError3, code, v, 1, NOTICE_FREE_FORM);
 }
 
 void error4(int code, int value, int limit) {
-  const char* fmt = pick(kError4Msg, 1, code);
-  if (fmt == nullptr) unknown_code("error4", code);
-  both(fmt, {records::I(value), records::I(limit)});
-  free_form_notice_and_end();
+  const records::Item v[] = {records::I(value), records::I(limit)};
+  report(kError4, code, v, 2, NOTICE_FREE_FORM);
 }
 
 void error5(int code, double first, double second) {
-  const char* fmt = pick(kError5Msg, 4, code);
-  if (fmt == nullptr) unknown_code("error5", code);
-  both(fmt, {records::D(first), records::D(second)});
-  free_form_notice_and_end();
+  const records::Item v[] = {records::D(first), records::D(second)};
+  report(kError5, code, v, 2, NOTICE_FREE_FORM);
 }
 
 void error6(int code, int value) {
-  const char* fmt = pick(kError6Msg, 1, code);
-  if (fmt == nullptr) unknown_code("error6", code);
-  both(fmt, {records::I(value)});
-  free_form_notice_and_end();
+  const records::Item v[] = {records::I(value)};
+  report(kError6, code, v, 1, NOTICE_FREE_FORM);
 }
 
 void error7(int code, int first, int second) {
-  const char* fmt = pick(kError7Msg, 7, code);
-  if (fmt == nullptr) unknown_code("error7", code);
-  if (kError7Items[code - 1] == 1)
-    both(fmt, {records::I(first)});
-  else
-    both(fmt, {records::I(first), records::I(second)});
-  free_form_notice_and_end();
+  const records::Item v[] = {records::I(first), records::I(second)};
+  report(kError7, code, v, 2, NOTICE_FREE_FORM);
 }
 
 void error8(int code, double first, double second) {
-  const char* fmt = pick(kError8Msg, 3, code);
-  if (fmt == nullptr) unknown_code("error8", code);
-  if (kError8Items[code - 1] == 1)
-    both(fmt, {records::D(first)});
-  else
-    both(fmt, {records::D(first), records::D(second)});
-  free_form_notice_and_end();
+  const records::Item v[] = {records::D(first), records::D(second)};
+  report(kError8, code, v, 2, NOTICE_FREE_FORM);
 }
 
 void error9(int code, int first, int second, int third) {
-  const char* fmt = pick(kError9Msg, 1, code);
-  if (fmt == nullptr) unknown_code("error9", code);
-  both(fmt, {records::I(first), records::I(second), records::I(third)});
-  free_form_notice_and_end();
+  const records::Item v[] = {records::I(first), records::I(second), records::I(third)};
+  report(kError9, code, v, 3, NOTICE_FREE_FORM);
 }
 
 }  // namespace kavo

@@ -265,7 +265,7 @@ void echo(const char* fmt, records::Items items);
 // reporting as above, free-form notice).  Codes of `error7` (first value, second value):
 //   1 fewer than 1 reach (NRCH, -)                 5 negative number of print locations (NPRLOC, -)
 //   2 a reach with fewer than 1 segment (r, n)     6 fewer than 1 boundary entry (NBOUND, -)
-//   3 fewer than 2 segments in total (NSEGTOT, -)  7 fewer than 2 flow locations (NQLOC, -)
+//   3 fewer than 2 segments in total (NSEGTOT, -)  7 no flow location (NQLOC, -)
 //   4 fewer than 1 solute (NSOL, -)
 // Codes of `error8` (doubles):
 //   1 dispersion coefficient of the last segment not above 0 (DCOEF, -)

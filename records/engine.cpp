@@ -29,6 +29,7 @@ const char* error_text(int number) {
     case ERR_FORMAT_SYNTAX: return "syntax error in format string";
     case ERR_FORMAT_PARENS: return "unbalanced parentheses in format string";
     case ERR_UNIT_CLOSED: return "unit is not connected";
+    case ERR_WRITE_FAILED: return "write to the file failed";
     default: return "";
   }
 }
@@ -56,6 +57,7 @@ Unit blank_unit(UnitKind kind, int number) {
   u.os = nullptr;
   u.records = 0;
   u.name[0] = '\0';
+  u.output = kind == UNIT_STDOUT || kind == UNIT_OSTREAM;
   return u;
 }
 
@@ -72,7 +74,11 @@ int open_mode(Unit& u, const char* path, int number, const char* mode) {
 }  // namespace
 
 int open_read(Unit& u, const char* path, int number) { return open_mode(u, path, number, "r"); }
-int open_write(Unit& u, const char* path, int number) { return open_mode(u, path, number, "w"); }
+int open_write(Unit& u, const char* path, int number) {
+  int rc = open_mode(u, path, number, "w");
+  u.output = rc == 0;
+  return rc;
+}
 
 Unit stdout_unit(int number) {
   Unit u = blank_unit(UNIT_STDOUT, number);
@@ -91,15 +97,6 @@ Unit ostream_unit(std::ostream& os, int number) {
   Unit u = blank_unit(UNIT_OSTREAM, number);
   u.os = &os;
   return u;
-}
-
-void close(Unit& u) {
-  if (u.kind == UNIT_FILE && u.fp && u.fp != stdin && u.fp != stdout) std::fclose(u.fp);
-  if (u.kind == UNIT_STDOUT) std::fflush(stdout);
-  if (u.kind == UNIT_OSTREAM && u.os) u.os->flush();
-  u.kind = UNIT_CLOSED;
-  u.fp = nullptr;
-  u.os = nullptr;
 }
 
 void rewind(Unit& u) {
@@ -122,6 +119,7 @@ struct Rec {
   long col;        // 0-based current column
   bool internal;
   Unit* unit;      // external write
+  int os_error;    // errno of a write the system refused
 };
 
 struct Cursor {
@@ -142,30 +140,47 @@ bool is_data(NodeKind k) {
   return k == NODE_I || k == NODE_F || k == NODE_E || k == NODE_D || k == NODE_G || k == NODE_A;
 }
 
-void emit(Rec& r) {
+// Hands the finished record to the unit. Streams buffer their text, so a refusal (a full disk)
+// may show only at a later record or when the unit is closed; it is reported where it shows.
+int emit(Rec& r) {
   Unit& u = *r.unit;
+  bool failed;
   if (u.kind == UNIT_OSTREAM) {
     u.os->write(r.buf, r.len);
     u.os->put('\n');
+    failed = !*u.os;
   } else {
+    errno = 0;
     std::fwrite(r.buf, 1, static_cast<std::size_t>(r.len), u.fp);
     std::fputc('\n', u.fp);
+    failed = std::ferror(u.fp) != 0;
+  }
+  if (failed) {
+    r.os_error = errno != 0 ? errno : EIO;
+    return ERR_WRITE_FAILED;
   }
   u.records++;
+  return 0;
 }
 
 // Ends the current record in the middle of a statement (slash, format reversion).
 int next_record(Rec& r, bool write) {
   if (!write) return ERR_END_OF_FILE;  // an internal record has only one record to read
   if (r.internal) return ERR_LAST_INTERNAL;
-  emit(r);
+  if (int rc = emit(r)) return rc;
   r.len = 0;
   r.col = 0;
   return 0;
 }
 
-// Room for w columns at the current column; returns where to put them.
+// Room for w columns at the current column; returns where to put them. A field or literal of
+// no columns writes nothing, so it neither lengthens the record nor turns the columns an X
+// passed over into trailing blanks.
 int place(Rec& r, long w, char** dst) {
+  if (w <= 0) {
+    *dst = r.buf;
+    return 0;
+  }
   if (r.col + w > r.cap) return ERR_END_OF_RECORD;
   if (!r.internal && r.col > r.len) std::memset(r.buf + r.len, ' ', static_cast<std::size_t>(r.col - r.len));
   *dst = r.buf + r.col;
@@ -399,6 +414,7 @@ void fill(Status* st, int number, bool write, const Unit* u, const char* fmt, in
   }
   st->fmt_column = 0;
   st->fmt[0] = '\0';
+  st->os_error = 0;
   if (fmt && (number == ERR_FORMAT_SYNTAX || number == ERR_FORMAT_PARENS)) {
     std::size_t n = std::strlen(fmt);
     if (n >= sizeof st->fmt) n = sizeof st->fmt - 1;
@@ -426,13 +442,12 @@ int write_unit(Unit& u, const Format& f, const Item* items, int nitems, Status* 
     return ERR_UNIT_CLOSED;
   }
   static char rec[MAX_RECORD];
-  Rec r{rec, MAX_RECORD, MAX_RECORD, 0, 0, false, &u};
+  Rec r{rec, MAX_RECORD, MAX_RECORD, 0, 0, false, &u, 0};
   int rc = run(f, items, nitems, r, true);
-  if (rc == 0) {
-    emit(r);
-    return 0;
-  }
+  if (rc == 0) rc = emit(r);
+  if (rc == 0) return 0;
   fill(st, rc, true, &u, fmt, 0);
+  if (st) st->os_error = r.os_error;
   return rc;
 }
 
@@ -441,7 +456,7 @@ int write_internal_fmt(char* buf, int len, const Format& f, const Item* items, i
   clear(st);
   if (len > 0) std::memset(buf, ' ', static_cast<std::size_t>(len));
   long cap = len > 0 ? len : 0;
-  Rec r{buf, cap, cap > MAX_RECORD ? cap : MAX_RECORD, 0, 0, true, nullptr};
+  Rec r{buf, cap, cap > MAX_RECORD ? cap : MAX_RECORD, 0, 0, true, nullptr, 0};
   int rc = run(f, items, nitems, r, true);
   if (rc) fill(st, rc, true, nullptr, nullptr, 0);
   return rc;
@@ -451,7 +466,7 @@ int read_internal_fmt(const char* buf, int len, const Format& f, const Item* ite
                       Status* st) {
   clear(st);
   long cap = len > 0 ? len : 0;
-  Rec r{const_cast<char*>(buf), cap, cap > MAX_RECORD ? cap : MAX_RECORD, 0, 0, true, nullptr};
+  Rec r{const_cast<char*>(buf), cap, cap > MAX_RECORD ? cap : MAX_RECORD, 0, 0, true, nullptr, 0};
   int rc = run(f, items, nitems, r, false);
   if (rc) fill(st, rc, false, nullptr, nullptr, 0);
   return rc;
@@ -540,6 +555,33 @@ int read_line_st(Unit& u, char* buf, int len, Status* st) {
   return 0;
 }
 
+int close_st(Unit& u, Status* st) {
+  clear(st);
+  bool failed = false;
+  errno = 0;
+  if (u.kind == UNIT_OSTREAM && u.os) {
+    u.os->flush();
+    failed = !*u.os;
+  } else if (u.fp == stdout) {
+    failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  } else if (u.kind == UNIT_FILE && u.fp && u.fp != stdin) {
+    // A unit open for reading has nothing to write out; its read errors are not write errors.
+    bool refused = u.output && std::ferror(u.fp) != 0;
+    failed = (std::fclose(u.fp) != 0 && u.output) || refused;
+  }
+  int os_error = errno != 0 ? errno : EIO;
+  Unit was = u;
+  u.kind = UNIT_CLOSED;
+  u.fp = nullptr;
+  u.os = nullptr;
+  if (!failed) return 0;
+  // The refused text lies somewhere in the records written last; the diagnostic names the last.
+  was.records--;
+  fill(st, ERR_WRITE_FAILED, true, &was, nullptr, 0);
+  if (st) st->os_error = os_error;
+  return ERR_WRITE_FAILED;
+}
+
 // ---- fatal layer ---------------------------------------------------------------------------
 
 void fatal(const Status& st) {
@@ -548,9 +590,11 @@ void fatal(const Status& st) {
     std::fprintf(stderr, "I/O error %d in %s, internal file: %s\n", st.number,
                  st.is_write ? "formatted write" : "formatted read", error_text(st.number));
   } else {
-    std::fprintf(stderr, "I/O error %d in %s, unit %d: %s\n", st.number,
+    std::fprintf(stderr, "I/O error %d in %s, unit %d: %s", st.number,
                  st.is_write ? "formatted write" : "formatted read", st.unit,
                  error_text(st.number));
+    if (st.os_error != 0) std::fprintf(stderr, " (%s)", std::strerror(st.os_error));
+    std::fputc('\n', stderr);
     if (st.file[0]) std::fprintf(stderr, "file %s, record %ld\n", st.file, st.record);
   }
   if (st.fmt_column > 0) {
@@ -558,6 +602,11 @@ void fatal(const Status& st) {
     std::fprintf(stderr, "%*s^\n", 7 + st.fmt_column - 1, "");
   }
   std::exit(1);
+}
+
+void close(Unit& u) {
+  Status st;
+  if (close_st(u, &st)) fatal(st);
 }
 
 void write(Unit& u, const char* fmt, Items items) {

@@ -280,11 +280,12 @@ int parse_format(const char* fmt, int len, Format& out, int* err_column) {
       have_count = true;
       c = peek(p);
     }
+    // kP, nX and nH take their number from the count in front of them.
+    if ((c == 'P' || c == 'X' || c == 'H') && !have_count) {
+      fail(p, ERR_FORMAT_SYNTAX, start);
+      break;
+    }
     if (c == 'P') {
-      if (!have_count) {
-        fail(p, ERR_FORMAT_SYNTAX, start);
-        break;
-      }
       p.pos++;
       Node* nd = add_node(p, NODE_P, start);
       if (!nd) break;
@@ -297,10 +298,6 @@ int parse_format(const char* fmt, int len, Format& out, int* err_column) {
       break;
     }
     if (c == 'X') {
-      if (!have_count) {
-        fail(p, ERR_FORMAT_SYNTAX, start);
-        break;
-      }
       p.pos++;
       Node* nd = add_node(p, NODE_X, start);
       if (!nd) break;
@@ -309,10 +306,6 @@ int parse_format(const char* fmt, int len, Format& out, int* err_column) {
       continue;
     }
     if (c == 'H') {
-      if (!have_count) {
-        fail(p, ERR_FORMAT_SYNTAX, start);
-        break;
-      }
       if (hollerith(p, count, start)) break;
       last = LT_ELEM;
       continue;

@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (nbody == 0) break;
       std::FILE* fp = fmemopen(const_cast<char*>(body), nbody, "r");
       if (!fp) break;
-      records::Unit u{records::UNIT_FILE, 5, fp, nullptr, 0, "fuzz"};
+      records::Unit u{records::UNIT_FILE, 5, fp, nullptr, 0, "fuzz", 0};
       char line[500];
       int guard = 0;
       while (records::read_line_st(u, line, 500, &st) == 0 && guard++ < 200) {

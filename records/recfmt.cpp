@@ -76,7 +76,7 @@ int do_write(int argc, char** argv) {
   records::Unit out = records::stdout_unit(6);
   records::Status st;
   if (records::write_st(out, fmt, items.data(), n, &st)) records::fatal(st);
-  std::fflush(stdout);
+  if (records::close_st(out, &st)) records::fatal(st);
   return 0;
 }
 
@@ -131,6 +131,8 @@ int do_read(int argc, char** argv) {
       std::fputs("]\n", stdout);
     }
   }
+  records::Unit out = records::stdout_unit(6);
+  if (records::close_st(out, &st)) records::fatal(st);
   return 0;
 }
 

@@ -11,8 +11,9 @@
 //
 // Two layers of entry points:
 //   - the checked layer (`*_st` functions) returns 0 or an error number (231, 217, 219, 220,
-//     235, 246, 221, 222, or 101 for a unit that is not open) and fills a `Status`; it never
-//     ends the process (used by fuzzers and by programs that want to report errors themselves);
+//     235, 246, 221, 222, 101 for a unit that is not open, 102 for a write the system refused)
+//     and fills a `Status`; it never ends the process (used by fuzzers and by programs that
+//     want to report errors themselves);
 //   - the fatal layer (`write`, `read_internal`, `read_line`, ...) calls the checked layer and on
 //     any error writes the diagnostic to standard error and ends the process with status 1.
 //
@@ -38,6 +39,8 @@ enum ErrorNumber {
   ERR_FORMAT_SYNTAX = 221,    // "syntax error in format string"
   ERR_FORMAT_PARENS = 222,    // "unbalanced parentheses in format string"
   ERR_UNIT_CLOSED = 101,      // "unit is not connected" (a unit that was never opened or closed)
+  ERR_WRITE_FAILED = 102,     // "write to the file failed" (the system refused the text, e.g. a
+                              // full disk; the diagnostic adds the system's reason)
 };
 
 // Text of an error number ("error on data conversion", ...); "" for an unknown number.
@@ -80,6 +83,7 @@ struct Unit {
   std::ostream* os;
   long records;  // records read or written so far (for diagnostics)
   char name[1024];
+  int output;    // 1 for a unit that is written (file opened for writing, stdout, stream)
 };
 
 // Opens `path` for reading or writing (write: create or replace). Return 0, or errno.
@@ -90,6 +94,11 @@ Unit stdout_unit(int number);
 // A unit reading standard input (name "stdin").
 Unit stdin_unit(int number);
 Unit ostream_unit(std::ostream& os, int number);
+// Closes a unit; text still buffered is written out first. A unit whose text could not all be
+// written (a full disk, say) is a failed write: close_st returns 102 and fills `st` (if given),
+// close writes the diagnostic and ends the process with status 1. The unit is closed either way.
+struct Status;
+int close_st(Unit& u, Status* st);
 void close(Unit& u);
 // Rewind a unit open for reading (the model's flow file).
 void rewind(Unit& u);
@@ -145,6 +154,7 @@ struct Status {
   char file[1024];       // file name, "" when none
   int fmt_column;        // 221/222: 1-based column of the fault in the format text, else 0
   char fmt[256];         // 221/222: the start of the format text (NUL-terminated), else ""
+  int os_error;          // 102: the errno of the refused write, else 0
 };
 
 // ---- checked layer (never ends the process) ------------------------------------------------------

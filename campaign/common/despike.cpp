@@ -55,14 +55,19 @@ static void add_sample(SpikeSeries* s) {
   s->flag[i] = false;
 }
 
+double* spike_component(SpikeSeries* s, int component) {
+  switch (component) {
+    case 1: return s->vx;
+    case 2: return s->vy;
+    case 3: return s->vz;
+    default: return nullptr;
+  }
+}
+
 static void select_component(SpikeSeries* s, int component) {
   int i = s->n;
-  switch (component) {
-    case 1: s->v[i] = s->vx[i]; break;
-    case 2: s->v[i] = s->vy[i]; break;
-    case 3: s->v[i] = s->vz[i]; break;
-    default: s->v[i] = 0.0; break;
-  }
+  const double* c = spike_component(s, component);
+  s->v[i] = c ? c[i] : 0.0;
 }
 
 // First-line rule: six numbers are data (rewind), five fields "word word integer word word" are

@@ -73,6 +73,9 @@ int spike_read_line(FILE* f, char buf[SPIKE_LINE], bool* terminated);
 // stay empty or 0. Returns SPIKE_READ_OK, or SPIKE_READ_EMPTY when no lamella name was found.
 int spike_read_request(FILE* f, SpikeRequest* req);
 
+// The velocity array of a component (1 = vx, 2 = vy, 3 = vz), or null for any other value.
+double* spike_component(SpikeSeries* s, int component);
+
 // Resets `s` to an empty series (all arrays zero, no flags, count 0).
 void spike_clear(SpikeSeries* s);
 
@@ -128,8 +131,9 @@ float splint(const float xa[], const float ya[], const float y2a[], int k, float
 
 // Writes `path` as a gnuplot string literal into out (capacity cap): in single quotes with every
 // quote doubled, or, when the path holds a control character (a line feed would end the command),
-// in double quotes with backslash escapes. A path that gnuplot would read as a special file name
-// ("-", "<command", "|...") is prefixed with "./". Returns 0, or -1 when out is too small.
+// in double quotes with backslash escapes (backquotes escaped too). A path that gnuplot would read
+// as a special file name ("-", "<command", "|...", "$block", "~/...") is prefixed with "./".
+// Returns 0, or -1 when out is too small.
 int gnuplot_string(const char* path, char* out, size_t cap);
 
 // Runs "gnuplot <script>" from an argument vector (gnuplot found on PATH, no shell) and waits for
@@ -151,9 +155,22 @@ int plotprint2(const char* script, const char* data, const char* xname, const ch
 
 // --- files ---------------------------------------------------------------------------------------
 
+// Copies `from` to `to` through a replacement file, so `to` is either the complete copy or
+// unchanged; the copy has the permissions of `from`. Returns 0, 1 when `from` cannot be opened
+// (nothing created), -1 on any other failure (no partial copy is left).
+int spike_copy_file(const char* from, const char* to);
+
 // Copies `path` to path + ".orig" unless that file exists already (the untouched raw record).
 // Returns 0 (copied or already there), -1 on failure (no partial copy is left).
 int spike_keep_original(const std::string& path);
+
+// Opens `path` for reading. When it cannot be opened, writes the one line
+// "<program>: Datei kann nicht gelesen werden: <path>" to the standard error stream; returns null.
+FILE* spike_open_input(const char* program, const std::string& path);
+
+// Reads the request dir + "/SPIKOdaten.txt". Returns 0, or -1 after a one-line message on the
+// standard error stream naming the file (missing, or holding no lamella name).
+int spike_load_request(const char* program, const std::string& dir, SpikeRequest* req);
 
 // A replacement file written beside its target and renamed over it when complete.
 struct SpikeReplacement {

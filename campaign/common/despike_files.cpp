@@ -69,19 +69,16 @@ int spike_replace_commit(SpikeReplacement* r) {
   return 0;
 }
 
-int spike_keep_original(const std::string& path) {
-  std::string orig = path + ".orig";
-  struct stat st;
-  if (lstat(orig.c_str(), &st) == 0) return 0;  // kept by an earlier run
-  if (errno != ENOENT) return -1;
-  FILE* in = fopen(path.c_str(), "rb");
-  if (!in) return -1;
+int spike_copy_file(const char* from, const char* to) {
+  FILE* in = fopen(from, "rb");
+  if (!in) return 1;
   SpikeReplacement r;
-  if (spike_replace_open(orig.c_str(), &r) != 0) {
+  if (spike_replace_open(to, &r) != 0) {
     fclose(in);
     return -1;
   }
-  // The copy carries the permissions of the raw file.
+  // The copy carries the permissions of its source, as a renamed file would.
+  struct stat st;
   if (fstat(fileno(in), &st) == 0) fchmod(fileno(r.f), st.st_mode & 07777);
   char buf[65536];
   size_t got;
@@ -94,5 +91,32 @@ int spike_keep_original(const std::string& path) {
     spike_replace_abort(&r);
     return -1;
   }
-  return spike_replace_commit(&r);
+  return spike_replace_commit(&r) == 0 ? 0 : -1;
+}
+
+int spike_keep_original(const std::string& path) {
+  std::string orig = path + ".orig";
+  struct stat st;
+  if (lstat(orig.c_str(), &st) == 0) return 0;  // kept by an earlier run
+  if (errno != ENOENT) return -1;
+  return spike_copy_file(path.c_str(), orig.c_str()) == 0 ? 0 : -1;
+}
+
+FILE* spike_open_input(const char* program, const std::string& path) {
+  FILE* f = fopen(path.c_str(), "r");
+  if (!f) fprintf(stderr, "%s: Datei kann nicht gelesen werden: %s\n", program, path.c_str());
+  return f;
+}
+
+int spike_load_request(const char* program, const std::string& dir, SpikeRequest* req) {
+  std::string path = dir + "/SPIKOdaten.txt";
+  FILE* f = spike_open_input(program, path);
+  if (!f) return -1;
+  int rc = spike_read_request(f, req);
+  fclose(f);
+  if (rc != SPIKE_READ_OK) {
+    fprintf(stderr, "%s: Anforderung unvollstaendig: %s\n", program, path.c_str());
+    return -1;
+  }
+  return 0;
 }

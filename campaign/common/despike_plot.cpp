@@ -15,9 +15,10 @@
 
 extern char** environ;
 
-// gnuplot reads "-" as standard input and a leading "<" as a command whose output is plotted.
+// gnuplot reads "-" as standard input, a leading "<" as a command whose output is plotted, a
+// leading "$" as the name of a data block and a leading "~/" as the home folder.
 static bool special_file_name(const char* path) {
-  return path[0] == '-' || path[0] == '<' || path[0] == '|';
+  return path[0] == '-' || path[0] == '<' || path[0] == '|' || path[0] == '$' || path[0] == '~';
 }
 
 int gnuplot_string(const char* path, char* out, size_t cap) {
@@ -36,7 +37,9 @@ int gnuplot_string(const char* path, char* out, size_t cap) {
     }
     s += "'";
   } else {
-    // Double quotes with escapes: backslash, quote and control characters as octal codes.
+    // Double quotes with escapes: backslash and quote escaped, control characters and the
+    // backquote as octal codes (gnuplot runs backquoted text as a shell command before it reads
+    // a double-quoted string; an escaped backquote is an ordinary character of the string).
     s = "\"";
     s += prefix;
     for (const char* c = path; *c; c++) {
@@ -44,7 +47,7 @@ int gnuplot_string(const char* path, char* out, size_t cap) {
       if (ch == '\\' || ch == '"') {
         s += '\\';
         s += *c;
-      } else if (ch < 0x20 || ch == 0x7f) {
+      } else if (ch < 0x20 || ch == 0x7f || ch == '`') {
         char oct[8];
         snprintf(oct, sizeof oct, "\\%03o", ch);
         s += oct;
@@ -123,35 +126,44 @@ int plotprint(const char* script, const char* data, const char* xname, const cha
   return finish_script(f, script);
 }
 
-int plotprint2(const char* script, const char* data, const char* xname, const char* yname,
-               double X, double Y) {
+// Series script of both programs: `title` is the text of the title line, `mark` follows each
+// axis name in the labels ("i" in the review program, nothing in the batch program).
+static int series_script(const char* script, const char* data, const char* title, const char* mark,
+                         const char* xname, const char* yname, double X, double Y) {
   char quoted[3 * 4096];
   FILE* f = open_script(script, data, quoted, sizeof quoted);
   if (!f) return -1;
   fprintf(f, "reset\n");
   fprintf(f, "set terminal x11 persist\n");
-  fprintf(f, "set title 'Datenreihe von %s vs. %s'\n", yname, xname);
-  fprintf(f, "set xlabel '%si [-]'\n", xname);
-  fprintf(f, "set ylabel '%si [cm/s]'\n", yname);
+  fprintf(f, "set title '%s'\n", title);
+  fprintf(f, "set xlabel '%s%s [-]'\n", xname, mark);
+  fprintf(f, "set ylabel '%s%s [cm/s]'\n", yname, mark);
   fprintf(f, "set xrange [0:%lf]\n", X + 0.04);
   fprintf(f, "set yrange [%lf:%lf]\n", -2.0 - Y, Y + 2.0);
   fprintf(f, "plot %s using 1:2 with line\n", quoted);
   return finish_script(f, script);
 }
 
+// Checks a title made by snprintf: a title that did not fit is refused, never cut.
+static bool title_fits(int len, size_t cap, const char* script) {
+  if (len >= 0 && static_cast<size_t>(len) < cap) return true;
+  fprintf(stderr, "Titel zu lang: %s\n", script);
+  return false;
+}
+
+int plotprint2(const char* script, const char* data, const char* xname, const char* yname,
+               double X, double Y) {
+  char title[512];
+  int len = snprintf(title, sizeof title, "Datenreihe von %s vs. %s", yname, xname);
+  if (!title_fits(len, sizeof title, script)) return -1;
+  return series_script(script, data, title, "i", xname, yname, X, Y);
+}
+
 int plotprint2(const char* script, const char* data, const char* xname, const char* yname,
                double X, double Y, double percent, int gaps) {
-  char quoted[3 * 4096];
-  FILE* f = open_script(script, data, quoted, sizeof quoted);
-  if (!f) return -1;
-  fprintf(f, "reset\n");
-  fprintf(f, "set terminal x11 persist\n");
-  fprintf(f, "set title '%s vs. %s mit %.2lf%% interpoliert an %i Stellen'\n", yname, xname,
-          percent, gaps);
-  fprintf(f, "set xlabel '%s [-]'\n", xname);
-  fprintf(f, "set ylabel '%s [cm/s]'\n", yname);
-  fprintf(f, "set xrange [0:%lf]\n", X + 0.04);
-  fprintf(f, "set yrange [%lf:%lf]\n", -2.0 - Y, Y + 2.0);
-  fprintf(f, "plot %s using 1:2 with line\n", quoted);
-  return finish_script(f, script);
+  char title[512];
+  int len = snprintf(title, sizeof title, "%s vs. %s mit %.2lf%% interpoliert an %i Stellen", yname,
+                     xname, percent, gaps);
+  if (!title_fits(len, sizeof title, script)) return -1;
+  return series_script(script, data, title, "", xname, yname, X, Y);
 }

@@ -1,6 +1,6 @@
 #include "support.hpp"
 
-#include <cstring>
+#include <cstdio>
 
 // Search path of pixmap directories, newest first.
 static GList* pixmaps_directories = nullptr;
@@ -77,7 +77,8 @@ void glade_set_atk_action_description(AtkAction* action, const gchar* action_nam
                                       const gchar* description) {
   gint n_actions = atk_action_get_n_actions(action);
   for (gint i = 0; i < n_actions; i++) {
-    if (!strcmp(atk_action_get_name(action, i), action_name))
+    // An action may have no name (NULL); it matches no name.
+    if (g_strcmp0(atk_action_get_name(action, i), action_name) == 0)
       atk_action_set_description(action, i, description);
   }
 }

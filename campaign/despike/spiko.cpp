@@ -63,46 +63,23 @@ void spiko_fill_gaps(SpikeSeries* s, SpikoGaps* g) {
 
 static SpikeSeries series;  // 3 MB: kept out of the stack
 
-static FILE* open_input(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "r");
-  if (!f) fprintf(stderr, "spiko: Datei kann nicht gelesen werden: %s\n", path.c_str());
-  return f;
-}
-
-static double* component_array(SpikeSeries* s, int component) {
-  switch (component) {
-    case 1: return s->vx;
-    case 2: return s->vy;
-    case 3: return s->vz;
-    default: return nullptr;
-  }
-}
-
 int spiko_run(const char* dir) {
   SpikeSeries* s = &series;
   std::string campaign(dir);
-  std::string request_path = campaign + "/SPIKOdaten.txt";
-  FILE* rf = open_input(request_path);
-  if (!rf) return 1;
   SpikeRequest req;
-  int rc = spike_read_request(rf, &req);
-  fclose(rf);
-  if (rc != SPIKE_READ_OK) {
-    fprintf(stderr, "spiko: Anforderung unvollstaendig: %s\n", request_path.c_str());
-    return 1;
-  }
+  if (spike_load_request("spiko", campaign, &req) != 0) return 1;
 
   std::string base = campaign + "/" + req.lamella + "/" + std::to_string(req.point);
   std::string vel_path = base + ".vel";
   std::string cor_path = base + ".cor";
-  FILE* vel = open_input(vel_path);
+  FILE* vel = spike_open_input("spiko", vel_path);
   if (!vel) return 1;
-  FILE* cor = open_input(cor_path);
+  FILE* cor = spike_open_input("spiko", cor_path);
   if (!cor) {
     fclose(vel);
     return 1;
   }
-  rc = spike_read_split(vel, cor, req.component, s);
+  int rc = spike_read_split(vel, cor, req.component, s);
   fclose(vel);
   fclose(cor);
   if (rc == SPIKE_READ_MARKED) return 0;
@@ -153,7 +130,7 @@ int spiko_run(const char* dir) {
   std::string script_path = campaign + "/SPIKO_4.plt";
   FILE* data = fopen(data_path.c_str(), "w");
   if (!data) fprintf(stderr, "spiko: Plotdatei kann nicht angelegt werden: %s\n", data_path.c_str());
-  double* comp = component_array(s, req.component);
+  double* comp = spike_component(s, req.component);
   double t = 0.02;
   for (int j = gaps.first; j <= gaps.last; j++) {
     if (comp) comp[j] = s->v[j];

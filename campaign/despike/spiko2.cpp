@@ -32,26 +32,12 @@ static void offer_save_again(GtkWidget* window, const std::string& path) {
 int spiko2_run(int* argc, char*** argv, const char* dir_text, Spiko2WindowHook hook, void* ctx) {
   SpikeSeries* s = &series;
   std::string dir(dir_text);
-  std::string request_path = dir + "/SPIKOdaten.txt";
-  FILE* rf = fopen(request_path.c_str(), "r");
-  if (!rf) {
-    fprintf(stderr, "spiko2: Datei kann nicht gelesen werden: %s\n", request_path.c_str());
-    return 1;
-  }
   SpikeRequest req;
-  int rc = spike_read_request(rf, &req);
-  fclose(rf);
-  if (rc != SPIKE_READ_OK) {
-    fprintf(stderr, "spiko2: Anforderung unvollstaendig: %s\n", request_path.c_str());
-    return 1;
-  }
+  if (spike_load_request("spiko2", dir, &req) != 0) return 1;
   std::string probe = spiko2_probe_path(dir, req);
-  FILE* pf = fopen(probe.c_str(), "r");
-  if (!pf) {
-    fprintf(stderr, "spiko2: Datei kann nicht gelesen werden: %s\n", probe.c_str());
-    return 1;
-  }
-  rc = spike_read_probe(pf, req.component, s);
+  FILE* pf = spike_open_input("spiko2", probe);
+  if (!pf) return 1;
+  int rc = spike_read_probe(pf, req.component, s);
   fclose(pf);
   if (rc == SPIKE_READ_MARKED) return 0;
   if (rc == SPIKE_READ_TOO_LONG) {

@@ -68,25 +68,9 @@ static int move_file(const std::string& from, const std::string& to) {
     return -1;  // the target folder is missing
   }
   if (errno != EXDEV) return -1;
-  FILE* in = fopen(from.c_str(), "rb");
-  if (!in) return 1;
-  SpikeReplacement r;
-  if (spike_replace_open(to.c_str(), &r) != 0) {
-    fclose(in);
-    return -1;
-  }
-  char buf[65536];
-  size_t got;
-  while ((got = fread(buf, 1, sizeof buf, in)) > 0) fwrite(buf, 1, got, r.f);
-  bool bad = ferror(in) != 0;
-  fclose(in);
-  if (bad) {
-    spike_replace_abort(&r);
-    return -1;
-  }
-  if (spike_replace_commit(&r) != 0) return -1;
-  remove(from.c_str());
-  return 0;
+  int rc = spike_copy_file(from.c_str(), to.c_str());
+  if (rc == 0) remove(from.c_str());
+  return rc;
 }
 
 int spiko2_dispose_plots(const std::string& dir, int keep, const std::string& target) {
@@ -125,7 +109,7 @@ int spiko2_write_output(const std::string& out_path, const std::string& probe_pa
     fprintf(r.f, "Mehr als 10 %% Fehler\n");
   else
     fprintf(r.f, "\n");
-  double* comp = component == 1 ? s->vx : component == 2 ? s->vy : component == 3 ? s->vz : nullptr;
+  double* comp = spike_component(s, component);
   for (int j = 1; j <= s->n; j++) {
     if (comp) comp[j] = s->v[j];
     fprintf(r.f, "%lf\t%lf\t%lf\t%lf\t%lf\t%lf\n", s->vx[j], s->vy[j], s->vz[j], s->corx[j], s->cory[j],

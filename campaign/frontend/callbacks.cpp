@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "interface.hpp"
 #include "launch.hpp"
 #include "support.hpp"
 
@@ -64,13 +65,15 @@ void show_error(GtkWidget* any, const std::string& text) {
 }
 
 // The despiking, heights and analysis programs all work on the campaign directory, which exists
-// only after the first base-data entry.
-bool require_base_data(GtkWidget* any) {
-  if (frontend_state.have_base_data) return true;
-  show_error(any,
+// only after the first base-data entry. Returns the button as a widget once there is one; before,
+// tells the user and returns NULL.
+GtkWidget* campaign_ready(GtkButton* button) {
+  GtkWidget* w = GTK_WIDGET(button);
+  if (frontend_state.have_base_data) return w;
+  show_error(w,
              "Es wurden noch keine Basisdaten eingegeben.\n"
              "Bitte zuerst im Fenster „Basisdaten“ die Schaltfläche „Eingabe“ drücken.");
-  return false;
+  return nullptr;
 }
 
 // Writes a file of the campaign directory; a failure is shown to the user.
@@ -155,8 +158,8 @@ gboolean on_window_delete_event(GtkWidget*, GdkEvent*, gpointer) {
 }
 
 void on_button_StartSPIKO_clicked(GtkButton* button, gpointer) {
-  GtkWidget* w = GTK_WIDGET(button);
-  if (!require_base_data(w)) return;
+  GtkWidget* w = campaign_ready(button);
+  if (!w) return;
   frontend_state.spiko_lamella = entry_text(w, "entry_SPIKO_Lamelle");
   frontend_state.spiko_point = entry_text(w, "entry_SPIKO_Punkt");
   frontend_state.spiko_component = entry_text(w, "entry_SPIKO_Komp");
@@ -170,21 +173,19 @@ void on_button_StartSPIKO_clicked(GtkButton* button, gpointer) {
 }
 
 void on_button_Hoehen_clicked(GtkButton* button, gpointer) {
-  GtkWidget* w = GTK_WIDGET(button);
-  if (!require_base_data(w)) return;
-  run(w, processing_command(frontend_settings.tool_dir, FRONTEND_HEIGHTS,
-                            frontend_state.campaign_dir));
+  if (GtkWidget* w = campaign_ready(button))
+    run(w, processing_command(frontend_settings.tool_dir, FRONTEND_HEIGHTS,
+                              frontend_state.campaign_dir));
 }
 
 void on_button_Nivello_clicked(GtkButton* button, gpointer) {
-  GtkWidget* w = GTK_WIDGET(button);
-  if (!require_base_data(w)) return;
-  run(w, processing_command(frontend_settings.tool_dir, "nivello", frontend_state.campaign_dir));
+  if (GtkWidget* w = campaign_ready(button))
+    run(w, processing_command(frontend_settings.tool_dir, "nivello", frontend_state.campaign_dir));
 }
 
 void on_button_Mittelwerte_clicked(GtkButton* button, gpointer) {
-  GtkWidget* w = GTK_WIDGET(button);
-  if (!require_base_data(w)) return;
+  GtkWidget* w = campaign_ready(button);
+  if (!w) return;
   AnalysisTexts t = analysis_texts();
   // PMV works on the means that velmean has just computed.
   if (!run(w, velmean_command(frontend_settings, frontend_state))) return;
@@ -192,53 +193,44 @@ void on_button_Mittelwerte_clicked(GtkButton* button, gpointer) {
 }
 
 void on_button_Standardabweichung_clicked(GtkButton* button, gpointer) {
-  GtkWidget* w = GTK_WIDGET(button);
-  if (!require_base_data(w)) return;
-  run(w, turbint_command(frontend_settings, frontend_state, analysis_texts()));
+  if (GtkWidget* w = campaign_ready(button))
+    run(w, turbint_command(frontend_settings, frontend_state, analysis_texts()));
 }
 
 void on_button_Zeitmassstab_clicked(GtkButton* button, gpointer) {
-  GtkWidget* w = GTK_WIDGET(button);
-  if (!require_base_data(w)) return;
-  run(w, tscale_command(frontend_settings, frontend_state, analysis_texts(),
-                        is_active(w, "checkbutton_Autokorrel")));
+  if (GtkWidget* w = campaign_ready(button))
+    run(w, tscale_command(frontend_settings, frontend_state, analysis_texts(),
+                          is_active(w, "checkbutton_Autokorrel")));
 }
 
 void on_button_Laengenmassstab_clicked(GtkButton* button, gpointer) {
-  GtkWidget* w = GTK_WIDGET(button);
-  if (!require_base_data(w)) return;
-  run(w, eddysize_command(frontend_settings, &frontend_state, analysis_texts()));
+  if (GtkWidget* w = campaign_ready(button))
+    run(w, eddysize_command(frontend_settings, &frontend_state, analysis_texts()));
 }
 
 void on_button_Schubspannung_clicked(GtkButton* button, gpointer) {
-  GtkWidget* w = GTK_WIDGET(button);
-  if (!require_base_data(w)) return;
-  run(w, shearxyz_command(frontend_settings, frontend_state, analysis_texts(),
-                          is_active(w, "checkbutton_Tensor")));
+  if (GtkWidget* w = campaign_ready(button))
+    run(w, shearxyz_command(frontend_settings, frontend_state, analysis_texts(),
+                            is_active(w, "checkbutton_Tensor")));
 }
 
 void on_button_Schubspannungortho_clicked(GtkButton* button, gpointer) {
-  GtkWidget* w = GTK_WIDGET(button);
-  if (!require_base_data(w)) return;
-  run(w, shearxr_command(frontend_settings, frontend_state, analysis_texts()));
+  if (GtkWidget* w = campaign_ready(button))
+    run(w, shearxr_command(frontend_settings, frontend_state, analysis_texts()));
 }
 
 void on_button_Surfergeometrie_clicked(GtkButton* button, gpointer) {
-  GtkWidget* w = GTK_WIDGET(button);
-  if (!require_base_data(w)) return;
+  GtkWidget* w = campaign_ready(button);
+  if (!w) return;
   ExportReference reference = REFERENCE_RELATIV;
   if (is_active(w, "radiobutton_absolut"))
     reference = REFERENCE_ABSOLUT;
   else if (is_active(w, "radiobutton_absrel"))
     reference = REFERENCE_ABSREL;
 
-  static const char* const group_a[NEXPORTS] = {
-      "radiobutton_Mittelwerte",   "radiobutton_Standardabweichungen",
-      "radiobutton_Zeitmassstab",  "radiobutton_Laengenmassstab",
-      "radiobutton_Schubspannung", "radiobutton_Schubspannungortho"};
   ExportAnalysis analysis = EXPORT_MITTELWERTE;
   for (int i = 0; i < NEXPORTS; i++)
-    if (is_active(w, group_a[i])) analysis = ExportAnalysis(i);
+    if (is_active(w, export_radio_names[i])) analysis = ExportAnalysis(i);
   run(w, bedgrid_command(frontend_settings, frontend_state, analysis_texts(), analysis,
                          reference));
 }

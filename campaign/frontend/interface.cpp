@@ -11,6 +11,11 @@
 #error "FRONTEND_TITLE must be defined by the build"
 #endif
 
+const char* const export_radio_names[NEXPORTS] = {
+    "radiobutton_Mittelwerte",   "radiobutton_Standardabweichungen",
+    "radiobutton_Zeitmassstab",  "radiobutton_Laengenmassstab",
+    "radiobutton_Schubspannung", "radiobutton_Schubspannungortho"};
+
 namespace {
 
 GtkWidget* new_window(const char* name) {
@@ -22,9 +27,11 @@ GtkWidget* new_window(const char* name) {
   return window;
 }
 
-void hook(GtkWidget* window, GtkWidget* widget, const char* name) {
+// Registers `widget` on `window` under `name`; returns it.
+GtkWidget* hook(GtkWidget* window, GtkWidget* widget, const char* name) {
   gtk_widget_set_name(widget, name);
   GLADE_HOOKUP_OBJECT(window, widget, name);
+  return widget;
 }
 
 // A label left-aligned and vertically centred, as in every table of the front end.
@@ -73,6 +80,16 @@ void on_clicked(GtkWidget* button, GCallback handler) {
   g_signal_connect(G_OBJECT(button), "clicked", handler, nullptr);
 }
 
+// An image button packed into `box` with `handler` on "clicked". In the rows of equal-width
+// buttons it grows with the box (expand and fill), elsewhere it keeps its natural size.
+GtkWidget* pack_button(GtkWidget* window, GtkWidget* box, const char* name, const char* stock,
+                       const char* text, GCallback handler, bool grow) {
+  GtkWidget* button = image_button(window, name, stock, text);
+  gtk_box_pack_start(GTK_BOX(box), button, grow, grow, 0);
+  on_clicked(button, handler);
+  return button;
+}
+
 void attach_label(GtkWidget* table, GtkWidget* w, int col, int row) {
   gtk_table_attach(GTK_TABLE(table), w, col, col + 1, row, row + 1, GTK_FILL, GtkAttachOptions(0),
                    0, 0);
@@ -92,6 +109,12 @@ void pack(GtkWidget* box, GtkWidget* child, bool expand, bool fill, int padding)
   gtk_box_pack_start(GTK_BOX(box), child, expand, fill, padding);
 }
 
+// A label registered as `name`, packed into `box` at its natural size with `padding`.
+void pack_label(GtkWidget* window, GtkWidget* box, const char* name, const char* text,
+                int padding) {
+  pack(box, hook(window, gtk_label_new(text), name), false, false, padding);
+}
+
 }  // namespace
 
 GtkWidget* create_window_Basis(void) {
@@ -101,16 +124,12 @@ GtkWidget* create_window_Basis(void) {
   gtk_container_add(GTK_CONTAINER(w), vbox1);
   hook(w, vbox1, "vbox1");
 
-  GtkWidget* label_Basis = gtk_label_new("Basisdaten");
-  hook(w, label_Basis, "label_Basis");
-  pack(vbox1, label_Basis, false, false, 5);
+  pack_label(w, vbox1, "label_Basis", "Basisdaten", 5);
 
-  GtkWidget* hbox1 = gtk_hbox_new(FALSE, 0);
-  hook(w, hbox1, "hbox1");
+  GtkWidget* hbox1 = hook(w, gtk_hbox_new(FALSE, 0), "hbox1");
   pack(vbox1, hbox1, false, true, 0);
 
-  GtkWidget* vbox2 = gtk_vbox_new(FALSE, 5);
-  hook(w, vbox2, "vbox2");
+  GtkWidget* vbox2 = hook(w, gtk_vbox_new(FALSE, 5), "vbox2");
   pack(hbox1, vbox2, true, false, 5);
 
   GtkWidget* label_ADV_Adresse = gtk_label_new("Verzeichnispfad der ADV-Daten:");
@@ -118,11 +137,10 @@ GtkWidget* create_window_Basis(void) {
   hook(w, label_ADV_Adresse, "label_ADV_Adresse");
   pack(vbox2, label_ADV_Adresse, false, false, 10);
 
-  GtkWidget* table1 = gtk_table_new(3, 2, FALSE);
+  GtkWidget* table1 = hook(w, gtk_table_new(3, 2, FALSE), "table1");
   gtk_container_set_border_width(GTK_CONTAINER(table1), 5);
   gtk_table_set_row_spacings(GTK_TABLE(table1), 5);
   gtk_table_set_col_spacings(GTK_TABLE(table1), 5);
-  hook(w, table1, "table1");
   pack(vbox2, table1, false, false, 5);
 
   attach_label(table1, table_label(w, "label_Basispfad", "Basispfad:"), 0, 0);
@@ -133,17 +151,15 @@ GtkWidget* create_window_Basis(void) {
   attach_label(table1, table_label(w, "label_StatID", "Stations ID:"), 0, 2);
   attach_fill(table1, entry(w, "entry_StatID", "I4", 20), 1, 2);
 
-  GtkWidget* table2 = gtk_table_new(4, 2, FALSE);
+  GtkWidget* table2 = hook(w, gtk_table_new(4, 2, FALSE), "table2");
   gtk_container_set_border_width(GTK_CONTAINER(table2), 5);
   gtk_table_set_row_spacings(GTK_TABLE(table2), 5);
   gtk_table_set_col_spacings(GTK_TABLE(table2), 9);
-  hook(w, table2, "table2");
   pack(hbox1, table2, true, false, 5);
 
   // Row 0: water body.
   attach_label(table2, table_label(w, "label_Gewaesser", "Gewässer:"), 0, 0);
-  GtkWidget* vbox3 = gtk_vbox_new(FALSE, 0);
-  hook(w, vbox3, "vbox3");
+  GtkWidget* vbox3 = hook(w, gtk_vbox_new(FALSE, 0), "vbox3");
   attach_fill(table2, vbox3, 1, 0);
   GSList* group = nullptr;
   GtkWidget* hellbach = gtk_radio_button_new_with_label(group, "Hellbach");
@@ -157,9 +173,8 @@ GtkWidget* create_window_Basis(void) {
 
   // Row 1: survey distances.
   attach_label(table2, table_label(w, "label_Vermessung", "Vermessung:"), 0, 1);
-  GtkWidget* table4 = gtk_table_new(2, 3, FALSE);
+  GtkWidget* table4 = hook(w, gtk_table_new(2, 3, FALSE), "table4");
   gtk_table_set_col_spacings(GTK_TABLE(table4), 4);
-  hook(w, table4, "table4");
   attach_fill(table2, table4, 1, 1);
   attach_label(table4, table_label(w, "label_dz_wsp", "dz_Wsp"), 0, 0);
   attach_shrink(table4, entry(w, "entry_dz_Wsp", "1.000", 50), 1, 0);
@@ -170,9 +185,8 @@ GtkWidget* create_window_Basis(void) {
 
   // Row 2: limits of the part of the section that carries the discharge.
   attach_label(table2, table_label(w, "label_Grenze", "Distanz \"abflusswirksam\":"), 0, 2);
-  GtkWidget* table5 = gtk_table_new(2, 3, FALSE);
+  GtkWidget* table5 = hook(w, gtk_table_new(2, 3, FALSE), "table5");
   gtk_table_set_col_spacings(GTK_TABLE(table5), 6);
-  hook(w, table5, "table5");
   attach_fill(table2, table5, 1, 2);
   attach_label(table5, table_label(w, "label_dy_L", "dy_L"), 0, 0);
   attach_shrink(table5, entry(w, "entry_dy_L", "0.0", 30), 1, 0);
@@ -183,25 +197,20 @@ GtkWidget* create_window_Basis(void) {
 
   // Row 3: depth of the uppermost measuring point.
   attach_label(table2, table_label(w, "label_dz_oMP", "Distanz oberster Messpunkt"), 0, 3);
-  GtkWidget* hbox2 = gtk_hbox_new(FALSE, 0);
-  hook(w, hbox2, "hbox2");
+  GtkWidget* hbox2 = hook(w, gtk_hbox_new(FALSE, 0), "hbox2");
   attach_fill(table2, hbox2, 1, 3);
   pack(hbox2, entry(w, "entry_dz_oMP", "7", 30), false, false, 0);
   GtkWidget* label_dz_oMP2 = table_label(w, "label_dz_oMP2", "cm unter WSP");
   pack(hbox2, label_dz_oMP2, false, false, 0);
 
-  GtkWidget* hbox3 = gtk_hbox_new(TRUE, 0);
-  hook(w, hbox3, "hbox3");
+  GtkWidget* hbox3 = hook(w, gtk_hbox_new(TRUE, 0), "hbox3");
   pack(vbox1, hbox3, false, false, 5);
-  GtkWidget* eingabe = image_button(w, "button_Eingabe_Basis", "gtk-apply", "Eingabe");
-  pack(hbox3, eingabe, true, true, 0);
-  on_clicked(eingabe, G_CALLBACK(on_button_Eingabe_Basis_clicked));
-  GtkWidget* daten = image_button(w, "button_Daten", "gtk-media-play", "Daten");
-  pack(hbox3, daten, true, true, 0);
-  on_clicked(daten, G_CALLBACK(on_button_Daten_clicked));
-  GtkWidget* analyse = image_button(w, "button_Analyse", "gtk-media-play", "Analyse");
-  pack(hbox3, analyse, true, true, 0);
-  on_clicked(analyse, G_CALLBACK(on_button_Analyse_clicked));
+  pack_button(w, hbox3, "button_Eingabe_Basis", "gtk-apply", "Eingabe",
+              G_CALLBACK(on_button_Eingabe_Basis_clicked), true);
+  pack_button(w, hbox3, "button_Daten", "gtk-media-play", "Daten",
+              G_CALLBACK(on_button_Daten_clicked), true);
+  pack_button(w, hbox3, "button_Analyse", "gtk-media-play", "Analyse",
+              G_CALLBACK(on_button_Analyse_clicked), true);
   pack(hbox3, quit_button(w), true, true, 0);
 
   gtk_widget_show_all(vbox1);
@@ -215,28 +224,21 @@ GtkWidget* create_window_Daten(void) {
   gtk_container_add(GTK_CONTAINER(w), vbox4);
   hook(w, vbox4, "vbox4");
 
-  GtkWidget* label_Daten = gtk_label_new("Datenaufbereitung");
-  hook(w, label_Daten, "label_Daten");
-  pack(vbox4, label_Daten, false, false, 5);
+  pack_label(w, vbox4, "label_Daten", "Datenaufbereitung", 5);
 
-  GtkWidget* hbox13 = gtk_hbox_new(FALSE, 2);
-  hook(w, hbox13, "hbox13");
+  GtkWidget* hbox13 = hook(w, gtk_hbox_new(FALSE, 2), "hbox13");
   pack(vbox4, hbox13, false, false, 5);
 
   // Despiking of one measuring point.
-  GtkWidget* vbox5 = gtk_vbox_new(FALSE, 15);
+  GtkWidget* vbox5 = hook(w, gtk_vbox_new(FALSE, 15), "vbox5");
   gtk_container_set_border_width(GTK_CONTAINER(vbox5), 5);
-  hook(w, vbox5, "vbox5");
   pack(hbox13, vbox5, true, false, 5);
-  GtkWidget* label_Despiking =
-      gtk_label_new("Despiking der Daten mit SPIKO und Splineinterpolation");
-  hook(w, label_Despiking, "label_Despiking");
-  pack(vbox5, label_Despiking, false, false, 0);
+  pack_label(w, vbox5, "label_Despiking", "Despiking der Daten mit SPIKO und Splineinterpolation",
+             0);
 
-  GtkWidget* table7 = gtk_table_new(3, 2, FALSE);
+  GtkWidget* table7 = hook(w, gtk_table_new(3, 2, FALSE), "table7");
   gtk_table_set_row_spacings(GTK_TABLE(table7), 5);
   gtk_table_set_col_spacings(GTK_TABLE(table7), 5);
-  hook(w, table7, "table7");
   pack(vbox5, table7, false, false, 5);
   attach_label(table7, table_label(w, "label_SPIKO_Lamelle", "Lamelle:"), 0, 0);
   attach_fill(table7, entry(w, "entry_SPIKO_Lamelle", "0_00", 45), 1, 0);
@@ -245,44 +247,30 @@ GtkWidget* create_window_Daten(void) {
   attach_label(table7, table_label(w, "label_SPIKO_Komp", "Komponente:"), 0, 2);
   attach_fill(table7, entry(w, "entry_SPIKO_Komp", "u", 15), 1, 2);
 
-  GtkWidget* start = image_button(w, "button_StartSPIKO", "gtk-apply", "Start");
-  pack(vbox5, start, false, false, 0);
-  on_clicked(start, G_CALLBACK(on_button_StartSPIKO_clicked));
+  pack_button(w, vbox5, "button_StartSPIKO", "gtk-apply", "Start",
+              G_CALLBACK(on_button_StartSPIKO_clicked), false);
 
   // Heights and their correction.
-  GtkWidget* vbox17 = gtk_vbox_new(FALSE, 15);
+  GtkWidget* vbox17 = hook(w, gtk_vbox_new(FALSE, 15), "vbox17");
   gtk_container_set_border_width(GTK_CONTAINER(vbox17), 5);
-  hook(w, vbox17, "vbox17");
   pack(hbox13, vbox17, true, false, 5);
-  GtkWidget* label_Datenzusammenfassung = gtk_label_new("Datenzusammenfassung und -ergänzung");
-  hook(w, label_Datenzusammenfassung, "label_Datenzusammenfassung");
-  pack(vbox17, label_Datenzusammenfassung, false, false, 0);
-  GtkWidget* label_Hoehen = gtk_label_new("Fehlende Höhen:");
-  hook(w, label_Hoehen, "label_Hoehen");
-  pack(vbox17, label_Hoehen, false, false, 0);
-  GtkWidget* hoehen = image_button(w, "button_Hoehen", "gtk-apply", "Eingabe");
-  pack(vbox17, hoehen, false, false, 0);
-  on_clicked(hoehen, G_CALLBACK(on_button_Hoehen_clicked));
-  GtkWidget* label_Nivello = gtk_label_new("Nivello:");
-  hook(w, label_Nivello, "label_Nivello");
-  pack(vbox17, label_Nivello, false, false, 0);
-  GtkWidget* nivello = image_button(w, "button_Nivello", "gtk-apply", "Eingabe");
-  pack(vbox17, nivello, false, false, 0);
-  on_clicked(nivello, G_CALLBACK(on_button_Nivello_clicked));
+  pack_label(w, vbox17, "label_Datenzusammenfassung", "Datenzusammenfassung und -ergänzung", 0);
+  pack_label(w, vbox17, "label_Hoehen", "Fehlende Höhen:", 0);
+  pack_button(w, vbox17, "button_Hoehen", "gtk-apply", "Eingabe",
+              G_CALLBACK(on_button_Hoehen_clicked), false);
+  pack_label(w, vbox17, "label_Nivello", "Nivello:", 0);
+  pack_button(w, vbox17, "button_Nivello", "gtk-apply", "Eingabe",
+              G_CALLBACK(on_button_Nivello_clicked), false);
 
   // Window switching.
-  GtkWidget* vbox16 = gtk_vbox_new(FALSE, 0);
-  hook(w, vbox16, "vbox16");
+  GtkWidget* vbox16 = hook(w, gtk_vbox_new(FALSE, 0), "vbox16");
   pack(vbox4, vbox16, false, false, 5);
-  GtkWidget* hbox40 = gtk_hbox_new(TRUE, 0);
-  hook(w, hbox40, "hbox40");
+  GtkWidget* hbox40 = hook(w, gtk_hbox_new(TRUE, 0), "hbox40");
   pack(vbox16, hbox40, false, false, 0);
-  GtkWidget* basis = image_button(w, "button_Basis", "gtk-media-play", "Basis");
-  pack(hbox40, basis, true, true, 0);
-  on_clicked(basis, G_CALLBACK(on_button_Basis_clicked));
-  GtkWidget* analyse = image_button(w, "button_Analyse", "gtk-media-play", "Analyse");
-  pack(hbox40, analyse, true, true, 0);
-  on_clicked(analyse, G_CALLBACK(on_button_Analyse_clicked));
+  pack_button(w, hbox40, "button_Basis", "gtk-media-play", "Basis",
+              G_CALLBACK(on_button_Basis_clicked), true);
+  pack_button(w, hbox40, "button_Analyse", "gtk-media-play", "Analyse",
+              G_CALLBACK(on_button_Analyse_clicked), true);
   pack(hbox40, quit_button(w), true, true, 0);
 
   gtk_widget_show_all(vbox4);
@@ -337,18 +325,14 @@ GtkWidget* create_window_Analyse(void) {
   gtk_container_add(GTK_CONTAINER(w), vbox9);
   hook(w, vbox9, "vbox9");
 
-  GtkWidget* vbox10 = gtk_vbox_new(FALSE, 0);
-  hook(w, vbox10, "vbox10");
+  GtkWidget* vbox10 = hook(w, gtk_vbox_new(FALSE, 0), "vbox10");
   pack(vbox9, vbox10, false, false, 5);
-  GtkWidget* label_Analyse = gtk_label_new("Analyse");
-  hook(w, label_Analyse, "label_Analyse");
-  pack(vbox10, label_Analyse, false, false, 0);
+  pack_label(w, vbox10, "label_Analyse", "Analyse", 0);
 
-  GtkWidget* table15 = gtk_table_new(6, 5, FALSE);
+  GtkWidget* table15 = hook(w, gtk_table_new(6, 5, FALSE), "table15");
   gtk_container_set_border_width(GTK_CONTAINER(table15), 10);
   gtk_table_set_row_spacings(GTK_TABLE(table15), 2);
   gtk_table_set_col_spacings(GTK_TABLE(table15), 5);
-  hook(w, table15, "table15");
   pack(vbox10, table15, false, false, 0);
 
   analysis_row(w, table15, 0, "label_Mittelwerte", "Mittlere Punktgeschwindigkeiten",
@@ -372,26 +356,18 @@ GtkWidget* create_window_Analyse(void) {
                G_CALLBACK(on_button_Schubspannungortho_clicked));
 
   // Additional output format: contour geometry of one analysis result.
-  GtkWidget* vbox11 = gtk_vbox_new(FALSE, 10);
+  GtkWidget* vbox11 = hook(w, gtk_vbox_new(FALSE, 10), "vbox11");
   gtk_container_set_border_width(GTK_CONTAINER(vbox11), 5);
-  hook(w, vbox11, "vbox11");
   pack(vbox9, vbox11, false, false, 5);
-  GtkWidget* label_Ausgabe = gtk_label_new("Zusätzliches Ausgabeformat");
-  hook(w, label_Ausgabe, "label_Ausgabe");
-  pack(vbox11, label_Ausgabe, false, false, 0);
-  GtkWidget* hbox33 = gtk_hbox_new(FALSE, 0);
-  hook(w, hbox33, "hbox33");
+  pack_label(w, vbox11, "label_Ausgabe", "Zusätzliches Ausgabeformat", 0);
+  GtkWidget* hbox33 = hook(w, gtk_hbox_new(FALSE, 0), "hbox33");
   pack(vbox11, hbox33, true, true, 0);
 
-  static const char* const a_names[] = {
-      "radiobutton_Mittelwerte",    "radiobutton_Standardabweichungen",
-      "radiobutton_Zeitmassstab",   "radiobutton_Laengenmassstab",
-      "radiobutton_Schubspannung",  "radiobutton_Schubspannungortho"};
   static const char* const a_texts[] = {
       "Mittlere Punktgeschwindigkeiten", "Turbulenzintensität (v r.m.s.)",
       "Integraler Zeitmassstab",         "Makroturb. Längenmaßstab",
       "Schubspannungsverteilung (xyz)",  "Schubspannungsverteilung (xr)"};
-  pack(hbox33, radio_group(w, "vbox15", a_names, a_texts, 6), true, true, 0);
+  pack(hbox33, radio_group(w, "vbox15", export_radio_names, a_texts, NEXPORTS), true, true, 0);
 
   static const char* const b_names[] = {"radiobutton_relativ", "radiobutton_absolut",
                                         "radiobutton_absrel"};
@@ -400,22 +376,18 @@ GtkWidget* create_window_Analyse(void) {
                                         "Relative und absolute Darstellung"};
   pack(hbox33, radio_group(w, "vbox13", b_names, b_texts, 3), true, true, 0);
 
-  GtkWidget* surfer = image_button(w, "button_Surfergeometrie", "gtk-apply", "Start");
+  GtkWidget* surfer = pack_button(w, hbox33, "button_Surfergeometrie", "gtk-apply", "Start",
+                                  G_CALLBACK(on_button_Surfergeometrie_clicked), false);
   gtk_container_set_border_width(GTK_CONTAINER(surfer), 5);
-  pack(hbox33, surfer, false, false, 0);
-  on_clicked(surfer, G_CALLBACK(on_button_Surfergeometrie_clicked));
 
   // Window switching.
-  GtkWidget* hbox24 = gtk_hbox_new(TRUE, 15);
+  GtkWidget* hbox24 = hook(w, gtk_hbox_new(TRUE, 15), "hbox24");
   gtk_container_set_border_width(GTK_CONTAINER(hbox24), 10);
-  hook(w, hbox24, "hbox24");
   pack(vbox9, hbox24, false, false, 0);
-  GtkWidget* basis = image_button(w, "button_Basis", "gtk-media-play", "Basis");
-  pack(hbox24, basis, true, true, 0);
-  on_clicked(basis, G_CALLBACK(on_button_Basis_clicked));
-  GtkWidget* daten = image_button(w, "button_Daten", "gtk-media-play", "Daten");
-  pack(hbox24, daten, true, true, 0);
-  on_clicked(daten, G_CALLBACK(on_button_Daten_clicked));
+  pack_button(w, hbox24, "button_Basis", "gtk-media-play", "Basis",
+              G_CALLBACK(on_button_Basis_clicked), true);
+  pack_button(w, hbox24, "button_Daten", "gtk-media-play", "Daten",
+              G_CALLBACK(on_button_Daten_clicked), true);
   pack(hbox24, quit_button(w), true, true, 0);
 
   gtk_widget_show_all(vbox9);

@@ -4,6 +4,12 @@
 
 #include <gtk/gtk.h>
 
+#include "launch.hpp"
+
 GtkWidget* create_window_Basis(void);
 GtkWidget* create_window_Daten(void);
 GtkWidget* create_window_Analyse(void);
+
+// Radio buttons of window_Analyse that choose the analysis of the contour export, indexed by
+// ExportAnalysis.
+extern const char* const export_radio_names[NEXPORTS];

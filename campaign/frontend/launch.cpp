@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <initializer_list>
+
 const char* const export_extension[NEXPORTS] = {".pmv", ".std", ".tz", ".ld", ".tau", ".sek"};
 
 static void add_arg(Command* c, const std::string& arg) {
@@ -9,74 +11,56 @@ static void add_arg(Command* c, const std::string& arg) {
   if (c->argc < MAX_COMMAND_ARGS) c->argv[c->argc++] = arg;
 }
 
-static Command program_at(const std::string& dir, const char* program) {
+// `dir` + "/" + `program` followed by `args`.
+static Command command_at(const std::string& dir, const char* program,
+                          std::initializer_list<std::string> args) {
   Command c{};
   add_arg(&c, dir + "/" + program);
+  for (const std::string& a : args) add_arg(&c, a);
   return c;
 }
+
+// An option of an analysis program: "1" on, "0" off.
+static std::string flag(bool on) { return on ? "1" : "0"; }
 
 Command processing_command(const std::string& dir, const char* program,
                            const std::string& campaign_dir) {
-  Command c = program_at(dir, program);
-  add_arg(&c, campaign_dir);
-  return c;
+  return command_at(dir, program, {campaign_dir});
 }
 
 Command velmean_command(const CampaignSettings& set, const FrontendState& st) {
-  Command c = program_at(set.analysis_dir, "velmean");
-  add_arg(&c, st.campaign_dir);
-  return c;
+  return command_at(set.analysis_dir, "velmean", {st.campaign_dir});
 }
 
 Command pmv_command(const CampaignSettings& set, const FrontendState& st, const AnalysisTexts& t) {
-  Command c = program_at(set.analysis_dir, "PMV");
-  add_arg(&c, st.campaign_dir);
-  add_arg(&c, t.mittelwerte);
-  return c;
+  return command_at(set.analysis_dir, "PMV", {st.campaign_dir, t.mittelwerte});
 }
 
 Command turbint_command(const CampaignSettings& set, const FrontendState& st,
                         const AnalysisTexts& t) {
-  Command c = program_at(set.analysis_dir, "turbint");
-  add_arg(&c, st.campaign_dir);
-  add_arg(&c, t.standardabweichung);
-  add_arg(&c, st.point_means_path);
-  return c;
+  return command_at(set.analysis_dir, "turbint",
+                    {st.campaign_dir, t.standardabweichung, st.point_means_path});
 }
 
 Command tscale_command(const CampaignSettings& set, const FrontendState& st,
                        const AnalysisTexts& t, bool autocorrelation) {
-  Command c = program_at(set.analysis_dir, "tscale");
-  add_arg(&c, st.campaign_dir);
-  add_arg(&c, t.zeitmassstab);
-  add_arg(&c, autocorrelation ? "1" : "0");
-  return c;
+  return command_at(set.analysis_dir, "tscale",
+                    {st.campaign_dir, t.zeitmassstab, flag(autocorrelation)});
 }
 
 Command eddysize_command(const CampaignSettings& set, FrontendState* st, const AnalysisTexts& t) {
   st->point_means_path = t.mittelwerte;
-  Command c = program_at(set.analysis_dir, "eddysize");
-  add_arg(&c, t.mittelwerte);
-  add_arg(&c, t.zeitmassstab);
-  add_arg(&c, t.laengenskale);
-  return c;
+  return command_at(set.analysis_dir, "eddysize", {t.mittelwerte, t.zeitmassstab, t.laengenskale});
 }
 
 Command shearxyz_command(const CampaignSettings& set, const FrontendState& st,
                          const AnalysisTexts& t, bool tensor) {
-  Command c = program_at(set.analysis_dir, "shearxyz");
-  add_arg(&c, st.campaign_dir);
-  add_arg(&c, t.schubspannung);
-  add_arg(&c, tensor ? "1" : "0");
-  return c;
+  return command_at(set.analysis_dir, "shearxyz", {st.campaign_dir, t.schubspannung, flag(tensor)});
 }
 
 Command shearxr_command(const CampaignSettings& set, const FrontendState& st,
                         const AnalysisTexts& t) {
-  Command c = program_at(set.analysis_dir, "shearxr");
-  add_arg(&c, st.campaign_dir);
-  add_arg(&c, t.schubspannungortho);
-  return c;
+  return command_at(set.analysis_dir, "shearxr", {st.campaign_dir, t.schubspannungortho});
 }
 
 Command bedgrid_command(const CampaignSettings& set, const FrontendState& st,
@@ -102,15 +86,10 @@ Command bedgrid_command(const CampaignSettings& set, const FrontendState& st,
   char factor_text[G_ASCII_DTOSTR_BUF_SIZE];
   g_ascii_formatd(factor_text, sizeof factor_text, "%f", factor);
 
-  Command c = program_at(set.analysis_dir, "bedgrid");
-  add_arg(&c, *target + export_extension[ext]);
-  add_arg(&c, st.geometry_file);
-  add_arg(&c, *target);
-  add_arg(&c, base_data_path(st));
-  add_arg(&c, factor_text);
-  add_arg(&c, std::to_string(static_cast<int>(reference)));
-  add_arg(&c, std::to_string(extra));
-  return c;
+  return command_at(set.analysis_dir, "bedgrid",
+                    {*target + export_extension[ext], st.geometry_file, *target, base_data_path(st),
+                     factor_text, std::to_string(static_cast<int>(reference)),
+                     std::to_string(extra)});
 }
 
 int run_command(const Command& cmd, std::string* error) {

@@ -226,10 +226,20 @@ std::vector<FatalCase> fatal_cases() {
        "\n\n  Error: At least one upstream boundary condition must be given.\n\n"
        "          Number of Conditions Specified :     0\n\n\n",
        kNotice},
-      {"single_flow_location", B, {{"flow.inp", "    3  NQLOC", "    1"}},
-       "\n\n  Error: An unsteady flow file needs at least two flow locations.\n\n"
-       "          Number of Flow Locations Specified :     1\n\n\n",
+      {"no_flow_location", B, {{"flow.inp", "", "          1.0\n    0\n"}},
+       "\n\n  Error: An unsteady flow file needs at least one flow location.\n\n"
+       "          Number of Flow Locations Specified :     0\n\n\n",
        kNotice},
+      // A single flow location is read, echoed and used like several: the whole parameter file
+      // is read, then the last-location check stops the run (the stream ends below XSTART).
+      {"single_flow_location_reaches_last_location_check", B,
+       {{"flow.inp", "",
+         "          1.0\n    1\n          0.0\n          0.0\n          2.0\n          1.0\n"
+         "          0.0\n"}},
+       "\n\n  Error:\n\n  The last flow location must be at (or below) the downstream boundary.\n\n"
+       "  Last Flow Location {FLOWLOC()}       :   0.00000000E+00\n"
+       "  Distance at the Downstream Boundary  :   9.50000000E+01\n\n\n",
+       kNotice2},
       {"no_dispersion_in_last_reach", A,
        {{"params.inp", kReach2, "    6          60.          0.0          2.0       2.0e-4"}},
        "\n\n  Error: The dispersion coefficient of the last reach must be\n"
@@ -312,6 +322,8 @@ std::map<std::string, std::string> echo_before_message() {
       {"interpolated_table_ends_early", "          Boundary Condition Option             :   3\n\n"},
       {"flow_locations_31", "          Number of Flow Locations :  31\n\n"},
       {"first_flow_location_not_at_start", "           1.0000E+00           4.0000E+00\n"},
+      {"single_flow_location_reaches_last_location_check",
+       "           1.0000E+00           4.0000E+00\n"},
       {"no_dispersion_in_last_reach", "              2  2.00000E+00  2.00000E-04\n"},
       {"weight_revision_option_2", "          Weight Revision Option                 :       2\n"},
       {"observations_201", "          " + dashes40 + "\n"},
@@ -435,5 +447,53 @@ INSTANTIATE_TEST_SUITE_P(
         IoCase{"data_file_without_count_of_last_reach", C,
                {{"data.inp", "", "    0\n    0\n"}}, "attempt to read past end of file"}),
     [](const ::testing::TestParamInfo<IoCase>& i) { return std::string(i.param.name); });
+
+// A control file that names a file the run has open as an output file ends the run with a
+// diagnostic and status 1 before that file is replaced: an input file, control.inp itself and
+// echo.out keep their contents.
+struct OpenFileCase {
+  const char* name;
+  Edit edit;
+  const char* kept;       // the file that must keep its contents
+  const char* err_words;  // part of the diagnostic
+};
+
+void PrintTo(const OpenFileCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputNameOfAnOpenFile : public ::testing::TestWithParam<OpenFileCase> {};
+
+TEST_P(OutputNameOfAnOpenFile, RunEndsAndTheFileIsKept) {
+  const OpenFileCase& c = GetParam();
+  std::string why;
+  std::string dir = kavotest::prepare(A, {c.edit}, &why);
+  ASSERT_FALSE(dir.empty()) << why;
+  kavotest::RunDirGuard guard{dir};
+  const bool is_echo = std::string(c.kept) == "echo.out";
+  const std::string before = is_echo ? "" : kavotest::slurp(dir + "/" + c.kept);
+  kavotest::RunResult r = kavotest::run_kavo(dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find(c.err_words), std::string::npos) << r.err;
+  const std::string after = kavotest::slurp(dir + "/" + c.kept);
+  if (is_echo) {
+    // The run header and the file names read so far are still there.
+    EXPECT_EQ(kavotest::mask_clock(after).rfind(kavotest::kHeaderMasked, 0), 0u) << after;
+    EXPECT_NE(after.find("          PARAMETER ESTIMATES: parest.out"), std::string::npos) << after;
+  } else {
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(after, before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Control, OutputNameOfAnOpenFile,
+    ::testing::Values(
+        OpenFileCase{"parameter_file_as_estimates_file", {"control.inp", "parest.out", "params.inp"},
+                     "params.inp", "params.inp: already open on unit 11"},
+        OpenFileCase{"echo_file_as_nlsqfit_output", {"control.inp", "nlsq.out", "./echo.out"},
+                     "echo.out", "./echo.out: already open on unit 30"},
+        OpenFileCase{"control_file_as_solute_output", {"control.inp", "solute1.out", "control.inp"},
+                     "control.inp", "control.inp: already open on unit 10"}),
+    [](const ::testing::TestParamInfo<OpenFileCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

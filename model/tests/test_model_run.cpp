@@ -266,4 +266,85 @@ INSTANTIATE_TEST_SUITE_P(
                   {"  0.000000E+00"}}),
     [](const ::testing::TestParamInfo<CountCase>& i) { return std::string(i.param.name); });
 
+// Numbers written without a decimal point: under D13.5 the last five digits are decimals
+// ("25000" is 0.25), under F13.2 the last two ("10000" is 100.00), under F13.0 and F15.0 none.
+// Each case spells the values of one kind of record that way; the run must read the same
+// numbers, so echo.out and every output file equal those of the unedited input set.  (With a
+// decimal point every one of these format texts reads the same value, so only such spellings
+// show a record read with the wrong format text.)
+struct NoPointCase {
+  const char* name;
+  const char* input_set;
+  std::vector<Edit> edits;
+  std::vector<const char*> outputs;  // output files to compare besides echo.out
+};
+
+void PrintTo(const NoPointCase& c, std::ostream* os) { *os << c.name; }
+
+class FieldsWithoutDecimalPoint : public ::testing::TestWithParam<NoPointCase> {};
+
+TEST_P(FieldsWithoutDecimalPoint, ReadAsTheSameNumbers) {
+  const NoPointCase& c = GetParam();
+  kavotest::RunResult plain = run_case(c.input_set, {});
+  kavotest::RunDirGuard guard_plain{plain.dir};
+  kavotest::RunResult edited = run_case(c.input_set, c.edits);
+  kavotest::RunDirGuard guard_edited{edited.dir};
+  ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+  ASSERT_EQ(edited.status, 0) << edited.out << edited.err;
+  EXPECT_EQ(kavotest::diff_lines(kavotest::mask_clock(kavotest::slurp(plain.dir + "/echo.out")),
+                                 kavotest::mask_clock(kavotest::slurp(edited.dir + "/echo.out"))),
+            "");
+  for (const char* f : c.outputs) {
+    bool exists = false;
+    std::string want = kavotest::slurp(plain.dir + "/" + f, &exists);
+    ASSERT_TRUE(exists) << f;
+    EXPECT_EQ(kavotest::diff_lines(want, kavotest::slurp(edited.dir + "/" + f)), "") << f;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, FieldsWithoutDecimalPoint,
+    ::testing::Values(
+        NoPointCase{"run_settings_d13_5", "dynamic_steady_flow",
+                    {{"params.inp", "          0.5  print interval [hr]", "        50000"},
+                     {"params.inp", "         0.25  time step [hr]", "        25000"},
+                     {"params.inp", "          2.0  ending time", "       200000"}},
+                    {"solute1.out"}},
+        NoPointCase{"starting_distance_d13_5", "steady_state",
+                    {{"params.inp", "         10.0", "      1000000"}},
+                    {"profile.out", "sorbed.out"}},
+        NoPointCase{"reach_record_f13_0", "dynamic_steady_flow",
+                    {{"params.inp", "    4         100.          0.5          1.0       1.0e-4  reach 1",
+                      "    4          100          0.5            1       1.0e-4"}},
+                    {"solute1.out"}},
+        NoPointCase{"decay_and_sorption_d13_5", "dynamic_unsteady_reactive",
+                    {{"params.inp", "          0.0       1.0e-4", "            0           10"},
+                     {"params.inp", "       1.0e-3       2.0e-4          2.0          0.1          0.5",
+                      "          100           20       200000        10000        50000"}},
+                    {"solute1.out", "sorbed1.out"}},
+        NoPointCase{"print_location_f13_2", "dynamic_steady_flow",
+                    {{"params.inp", "        100.0", "        10000"}},
+                    {"solute1.out"}},
+        NoPointCase{"boundary_entry_d13_5", "dynamic_steady_flow",
+                    {{"params.inp", "          1.3          3.0", "       130000       300000"}},
+                    {"solute1.out"}},
+        NoPointCase{"steady_flow_records_d13_5", "dynamic_steady_flow",
+                    {{"flow.inp", "          2.0  QUP", "       200000"},
+                     {"flow.inp", "        0.001          0.0          3.0          1.0",
+                      "          100            0       300000       100000"}},
+                    {"solute1.out"}},
+        NoPointCase{"unsteady_flow_file", "dynamic_unsteady_reactive",
+                    {{"flow.inp", "          1.0  QINT [hr]", "       100000"},
+                     {"flow.inp", "         50.0", "         5000"},
+                     {"flow.inp", "          1.0          1.5          2.0",
+                      "       100000       150000       200000"}},
+                    {"solute1.out", "sorbed1.out"}},
+        NoPointCase{"estimation_controls_f13_0", "steady_state",
+                    {{"nlsq.inp", "    1          1.0", "    1            1"}},
+                    {"profile.out"}},
+        NoPointCase{"observation_f15_0", "dynamic_steady_flow",
+                    {{"data.inp", "            1.2            1.0", "            1.2              1"}},
+                    {"solute1.out"}}),
+    [](const ::testing::TestParamInfo<NoPointCase>& i) { return std::string(i.param.name); });
+
 }  // namespace

@@ -2,6 +2,7 @@
 // record layer with its exact text on standard error.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,8 +29,10 @@ std::string drain(int fd) {
   return s;
 }
 
-// Runs recfmt with `args` and `input` on standard input (no shell involved).
-ToolRun recfmt(const std::vector<std::string>& args, const std::string& input) {
+// Runs recfmt with `args` and `input` on standard input (no shell involved); its standard
+// output goes to `out_file` when one is named (it is then not captured).
+ToolRun recfmt(const std::vector<std::string>& args, const std::string& input,
+               const char* out_file = nullptr) {
   char in_path[] = "/tmp/recfmt_in_XXXXXX";
   char out_path[] = "/tmp/recfmt_out_XXXXXX";
   char err_path[] = "/tmp/recfmt_err_XXXXXX";
@@ -47,7 +50,13 @@ ToolRun recfmt(const std::vector<std::string>& args, const std::string& input) {
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in, 0);
-    dup2(out, 1);
+    if (out_file) {
+      int fd = open(out_file, O_WRONLY);
+      if (fd < 0) _exit(126);
+      dup2(fd, 1);
+    } else {
+      dup2(out, 1);
+    }
     dup2(err, 2);
     execv(prog.c_str(), argv.data());
     _exit(127);
@@ -149,6 +158,17 @@ TEST(Recfmt, EveryDiagnosticEndsWithStatusOne) {
   });
 }
 
+TEST(Recfmt, OutputRefusedBySystemEndsWithStatusOne) {
+  ToolRun r = recfmt({"write", "(I3)", "i:1"}, "", "/dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "I/O error 102 in formatted write, unit 6: write to the file failed (" +
+                std::string(std::strerror(ENOSPC)) + ")\n");
+  r = recfmt({"read", "(I3)", "i"}, "  7\n", "/dev/full");
+  EXPECT_EQ(r.status, 1) << "printing the values read is a write too";
+  EXPECT_NE(r.err.find("I/O error 102 in formatted write"), std::string::npos) << r.err;
+}
+
 TEST(Recfmt, HelpAndUsage) {
   ToolRun r = recfmt({"--help"}, "");
   EXPECT_EQ(r.status, 0);
@@ -213,6 +233,19 @@ TEST(FatalLayer, FileDiagnosticNamesFileAndRecord) {
                          "file\nfile " + std::string(path) + ", record 3\n$";
   EXPECT_EXIT(records::read_line(u, line, 500), testing::ExitedWithCode(1), expected);
   records::close(u);
+
+  records::Unit full;
+  ASSERT_EQ(records::open_write(full, "/dev/full", 9), 0);
+  // Written inside the statement: the test framework flushes every stream before it forks.
+  EXPECT_EXIT(
+      {
+        records::write(full, "(I2)", {records::I(1)});
+        records::close(full);
+      },
+      testing::ExitedWithCode(1),
+      "^I/O error 102 in formatted write, unit 9: write to the file failed \\(" +
+          std::string(std::strerror(ENOSPC)) + "\\)\nfile /dev/full, record 1\n$");
+  EXPECT_EQ(records::close_st(full, nullptr), 0) << "nothing was written here";
 
   records::Unit w;
   ASSERT_EQ(records::open_write(w, path, 9), 0);

@@ -5,6 +5,7 @@
 // independent correctly rounded conversion), then rounded half-up by hand.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -167,6 +168,8 @@ TEST(WriteRecords, LiteralsColumnsAndSlashes) {
       {"(A,/)", {va("last")}, "last\n\n", "trailing slash: one empty line after the text"},
       {"(I3,5X)", {vi(1)}, "  1\n", "X at the end adds no blanks"},
       {"(I3,5X,I2)", {vi(1), vi(2)}, "  1      2\n", "X then a field: blanks inside"},
+      {"(I2,5X,'')", {vi(1)}, " 1\n", "zero-length literal after X writes no column"},
+      {"(I2,5X,A,1X)", {vi(1), va("")}, " 1\n", "empty string under A after X writes no column"},
       {"(10X,'PARAMETER FILE     : ',A40)", {va("param.inp")},
        std::string(10, ' ') + "PARAMETER FILE     : " + std::string(31, ' ') + "param.inp\n",
        "echo heading"},
@@ -335,6 +338,53 @@ TEST(WriteFile, RecordsEndWithOneLineFeed) {
   records::Unit bad;
   EXPECT_NE(records::open_write(bad, "/nonexistent-dir/x.out", 9), 0);
   EXPECT_EQ(bad.kind, records::UNIT_CLOSED);
+}
+
+// A full disk must end a write with an error: records the system refuses are lost, and a
+// write that reported success over them would leave a truncated file behind a normal run.
+TEST(WriteFile, RefusedWritesAreErrorsNotSuccess) {
+  // Many records: the stream's buffer fills and its refused flush shows at a later record.
+  records::Unit u;
+  ASSERT_EQ(records::open_write(u, "/dev/full", 9), 0);
+  records::Status st;
+  std::string text(100, 'x');
+  int rc = 0;
+  int n = 0;
+  while (rc == 0 && n < 1000) {
+    rc = records::write_st(u, "(A)", {records::A(text.data(), 100)}, &st);
+    n++;
+  }
+  EXPECT_EQ(rc, records::ERR_WRITE_FAILED) << "after " << n << " records";
+  EXPECT_EQ(st.number, records::ERR_WRITE_FAILED);
+  EXPECT_EQ(st.os_error, ENOSPC);
+  EXPECT_EQ(st.is_write, 1);
+  EXPECT_EQ(st.internal, 0);
+  EXPECT_EQ(st.unit, 9);
+  EXPECT_STREQ(st.file, "/dev/full");
+  EXPECT_EQ(records::close_st(u, &st), records::ERR_WRITE_FAILED) << "the stream stays refused";
+  EXPECT_EQ(u.kind, records::UNIT_CLOSED);
+
+  // One short record is only buffered: the refusal shows when the unit is closed.
+  ASSERT_EQ(records::open_write(u, "/dev/full", 9), 0);
+  ASSERT_EQ(records::write_st(u, "(I3)", {records::I(1)}, &st), 0);
+  EXPECT_EQ(records::close_st(u, &st), records::ERR_WRITE_FAILED);
+  EXPECT_EQ(st.os_error, ENOSPC);
+  EXPECT_EQ(st.record, 1) << "the last record handed to the unit";
+  EXPECT_STREQ(st.file, "/dev/full");
+
+  // Units that had nothing refused close without an error, also one open for reading.
+  char path[] = "/tmp/records_close_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  ASSERT_EQ(records::open_write(u, path, 9), 0);
+  ASSERT_EQ(records::write_st(u, "(I3)", {records::I(1)}, &st), 0);
+  EXPECT_EQ(records::close_st(u, &st), 0);
+  EXPECT_EQ(st.number, 0);
+  ASSERT_EQ(records::open_read(u, path, 10), 0);
+  EXPECT_EQ(records::close_st(u, &st), 0);
+  EXPECT_EQ(records::close_st(u, &st), 0) << "closing a closed unit does nothing";
+  std::remove(path);
 }
 
 }  // namespace

@@ -537,6 +537,11 @@ TEST(GnuplotString, QuotesEveryPath) {
       {"escapes in the double-quoted form", "/\"q\"\\\t", "\"/\\\"q\\\"\\\\\\011\""},
       {"leading < is a command for gnuplot", "<rm x/f", "'./<rm x/f'"},
       {"leading - is standard input", "-/f", "'./-/f'"},
+      // gnuplot runs backquoted text as a shell command inside double quotes (not inside single).
+      {"backquote in the double-quoted form runs no command", "/a`touch x`\n/f",
+       "\"/a\\140touch x\\140\\012/f\""},
+      {"leading $ is a data block name for gnuplot", "$x/f", "'./$x/f'"},
+      {"leading ~/ is the home folder for gnuplot", "~/f", "'./~/f'"},
   };
   char out[256];
   for (const auto& c : cases) {
@@ -651,6 +656,19 @@ TEST(RealGnuplot, ReturnsAndReadsQuotedPath) {
             0);
   // A path that does not exist makes gnuplot fail: the status above is gnuplot's own verdict.
   EXPECT_NE(plotprint2(script.c_str(), (odd + "/none.plt").c_str(), "samples", "v", 3, 1.0, 0.0, 0), 0);
+  // A directory name with a control character and backquotes (double-quoted form): gnuplot reads
+  // the data and starts no command (it would run in the current folder, here `dir`).
+  std::string shell = dir + "/a`touch ran`\001b";
+  ASSERT_EQ(mkdir(shell.c_str(), 0755), 0);
+  write_file(shell + "/ut_datei.plt", "1\t0.5\n2\t-0.25\n");
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  EXPECT_EQ(plotprint2((shell + "/SPIKO_4.plt").c_str(), (shell + "/ut_datei.plt").c_str(), "samples", "v",
+                       2, 1.0, 0.0, 0),
+            0);
+  EXPECT_EQ(chdir(cwd), 0);
+  EXPECT_FALSE(exists(dir + "/ran"));
   std::string cmd = "rm -rf '" + dir + "'";
   EXPECT_EQ(system(cmd.c_str()), 0);
 }
@@ -688,13 +706,21 @@ TEST(Files, OriginalIsKeptOnce) {
   std::string dir = make_temp_dir();
   std::string target = dir + "/1.vel";
   write_file(target, "raw\n1 2 3\n");
+  chmod(target.c_str(), 0604);
   ASSERT_EQ(spike_keep_original(target), 0);
   EXPECT_EQ(read_file(target + ".orig"), "raw\n1 2 3\n");
+  struct stat st;
+  ASSERT_EQ(stat((target + ".orig").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0604u);  // the permissions of the raw file
   write_file(target, "despiked\n");
   ASSERT_EQ(spike_keep_original(target), 0);
   EXPECT_EQ(read_file(target + ".orig"), "raw\n1 2 3\n");  // never overwritten
   EXPECT_EQ(spike_keep_original(dir + "/none.vel"), -1);
   EXPECT_FALSE(exists(dir + "/none.vel.orig"));
+  // The copy itself tells a missing source (1) from a copy that cannot be made (-1).
+  EXPECT_EQ(spike_copy_file((dir + "/none.vel").c_str(), (dir + "/copy").c_str()), 1);
+  EXPECT_EQ(spike_copy_file(target.c_str(), (dir + "/missing/copy").c_str()), -1);
+  EXPECT_FALSE(exists(dir + "/copy"));
   std::string cmd = "rm -rf '" + dir + "'";
   EXPECT_EQ(system(cmd.c_str()), 0);
 }

@@ -41,6 +41,9 @@ TEST(Settings, DefaultsKeyFileAndEnvironmentInOrder) {
   EXPECT_EQ(d.temp_dir, home + "/temp");
   EXPECT_EQ(d.tool_dir, program_directory(nullptr));
   EXPECT_EQ(d.analysis_dir, d.tool_dir);
+  // The default finds the siblings of the running program: this test program lies there too.
+  EXPECT_TRUE(g_file_test((d.tool_dir + "/test_settings").c_str(), G_FILE_TEST_IS_EXECUTABLE))
+      << d.tool_dir;
 
   env.write_ini("[paths]\nmeasurement_root=/data/mess/\ntool_dir=/opt/kit/bin\ntemp_dir=/var/tmp/x\n");
   CampaignSettings k = load_campaign_settings(nullptr);
@@ -55,6 +58,28 @@ TEST(Settings, DefaultsKeyFileAndEnvironmentInOrder) {
   EXPECT_EQ(e.tool_dir, "/env/tools dir");
   EXPECT_EQ(e.analysis_dir, "/env/ana");
   EXPECT_EQ(e.measurement_root, "/data/mess/");
+  for (const char* v : kVars) unsetenv(v);
+}
+
+TEST(Settings, KeyFileUnderDotConfigWithoutXdgAndEmptyValuesCountAsUnset) {
+  Env env;
+  // Without XDG_CONFIG_HOME the key file is ~/.config/campaign/settings.ini, where ~ is the home
+  // GLib uses (a folder of this test, see above).
+  std::string home = g_get_home_dir();
+  ASSERT_EQ(home.rfind("/tmp/settings", 0), 0u) << home;
+  setenv("XDG_CONFIG_HOME", "", 1);
+  ASSERT_EQ(g_mkdir_with_parents((home + "/.config/campaign").c_str(), 0700), 0);
+  FILE* f = fopen((home + "/.config/campaign/settings.ini").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("[paths]\nmeasurement_root=/dot/config/mess/\nevaluation_root=\ntool_dir=/dot/tools\n", f);
+  fclose(f);
+  setenv("CAMPAIGN_TOOL_DIR", "", 1);  // set but empty: the key file still decides
+
+  CampaignSettings s = load_campaign_settings(nullptr);
+  EXPECT_EQ(s.measurement_root, "/dot/config/mess/");
+  EXPECT_EQ(s.evaluation_root, home + "/Projekte/");  // empty key: the default
+  EXPECT_EQ(s.tool_dir, "/dot/tools");
+  EXPECT_EQ(s.analysis_dir, program_directory(nullptr));
   for (const char* v : kVars) unsetenv(v);
 }
 

@@ -171,3 +171,21 @@ std::vector<std::string> recorded_calls(const Campaign& c) {
   while (std::getline(in, l)) lines.push_back(l);
   return lines;
 }
+
+std::string first_difference(const std::string& got, const std::string& want) {
+  if (got == want) return "";
+  size_t line = 1, start = 0, k = 0;
+  while (k < got.size() && k < want.size() && got[k] == want[k]) {
+    if (got[k] == '\n') {
+      line++;
+      start = k + 1;
+    }
+    k++;
+  }
+  auto line_at = [&](const std::string& t) { return t.substr(start, t.find('\n', start) - start); };
+  std::string ruler;
+  for (size_t c = 1; c <= std::max(line_at(got).size(), line_at(want).size()); c++)
+    ruler += c % 10 == 0 ? char('0' + c / 10 % 10) : '.';
+  return "line " + std::to_string(line) + "\n  got:  [" + line_at(got) + "]\n  want: [" + line_at(want) +
+         "]\n         " + ruler;
+}

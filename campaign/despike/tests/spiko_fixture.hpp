@@ -49,3 +49,7 @@ int run_program(const std::string& program, const std::string& arg, const Campai
 
 // Recorded gnuplot calls of the recorder folder (lines of calls.log).
 std::vector<std::string> recorded_calls(const Campaign& c);
+
+// First line where `got` and `want` differ, both shown in brackets over a column ruler; empty when
+// the texts are equal.
+std::string first_difference(const std::string& got, const std::string& want);

@@ -369,6 +369,27 @@ TEST_F(SpikoRun, TinyAndEmptyRecordsAreWrittenBack) {
   }
 }
 
+// A 600-sample point with a single spike, a run of three, a run at sample 3, a run of 12 (straight
+// line), a y correlation of 69.9, a low z correlation and a gap of 35 after n/2. The expected files
+// were made by tests/golden/despike_model.py, an independent model of the despiker in Python that
+// emulates the single-precision spline by rounding every operation to a float.
+TEST_F(SpikoRun, GoldenPointMatchesTheIndependentModel) {
+  c = make_campaign("c", 12, 2);
+  const std::string golden = SPIKO_GOLDEN_DIR;
+  write_file(c.base + ".vel", read_file(golden + "/point_12.vel"));
+  write_file(c.base + ".cor", read_file(golden + "/point_12.cor"));
+  std::string err;
+  ASSERT_EQ(run(&err), 0) << err;
+  EXPECT_EQ(first_difference(read_file(c.base + ".vel"), read_file(golden + "/point_12.vel.expected")), "");
+  EXPECT_EQ(first_difference(read_file(c.rec + "/001-SPIKO_4.plt.data/ut_datei.plt"),
+                             read_file(golden + "/point_12.plot.expected")),
+            "");
+  std::string script = read_file(c.rec + "/001-SPIKO_4.plt");
+  std::string title = read_file(golden + "/point_12.title.expected");
+  ASSERT_FALSE(title.empty());
+  EXPECT_NE(script.find(title), std::string::npos) << script;
+}
+
 // ---- refused input ------------------------------------------------------------------------------
 
 TEST_F(SpikoRun, MissingOrRefusedInputChangesNothing) {
@@ -377,8 +398,10 @@ TEST_F(SpikoRun, MissingOrRefusedInputChangesNothing) {
     int samples, cor_lines;
     const char* remove;      // file removed before the run
     const char* message;     // part of the message
+    const char* request = nullptr;  // text written over SPIKOdaten.txt
   } cases[] = {
       {"no request file", 50, 50, "/SPIKOdaten.txt", "/SPIKOdaten.txt"},
+      {"request without a lamella name", 50, 50, nullptr, "Anforderung unvollstaendig: ", " \n"},
       {"no velocity file", 50, 50, "/0_00/1.vel", "/0_00/1.vel"},
       {"no correlation file", 50, 50, "/0_00/1.cor", "/0_00/1.cor"},
       {"correlation file shorter", 50, 49, nullptr, "/0_00/1.cor"},
@@ -395,6 +418,7 @@ TEST_F(SpikoRun, MissingOrRefusedInputChangesNothing) {
     if (k.remove) {
       ASSERT_EQ(unlink((c.dir + k.remove).c_str()), 0);
     }
+    if (k.request) write_file(c.dir + "/SPIKOdaten.txt", k.request);
     auto top = list_dir(c.dir);
     auto lam = list_dir(c.lamella_dir);
     std::string vel = read_file(c.base + ".vel");

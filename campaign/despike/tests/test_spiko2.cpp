@@ -16,6 +16,7 @@
 
 #include "spiko2.hpp"
 #include "spiko2_files.hpp"
+#include "spiko2_interface.hpp"
 #include "spiko_fixture.hpp"
 #include "support.hpp"
 
@@ -374,6 +375,148 @@ TEST_F(Spiko2Run, KeptImagesWithoutTargetStayInTheCampaign) {
   expected.push_back("SPIKOdaten.txt");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(list_dir(c.dir), expected);
+}
+
+// A 400-sample probe file with spikes in x, a low z correlation and a run of 14 low y
+// correlations, reviewed in three windows (two detection passes). The expected files were made by
+// tests/golden/despike_model.py, an independent model of the despiker in Python that emulates the
+// single-precision spline by rounding every operation to a float.
+TEST_F(Spiko2Run, GoldenProbeMatchesTheIndependentModel) {
+  const std::string golden = SPIKO_GOLDEN_DIR;
+  write_file(c.dir + "/SPIKOdaten.txt", "0_00\t5\t1\n");
+  std::string probe5 = c.lamella_dir + "/5_Probe_1_(A820).vel";
+  write_file(probe5, read_file(golden + "/probe_5.vel"));
+  std::string third_window;
+  Script sc;
+  sc.passes.push_back([](GtkWidget* w) { click(w, "button_Spike_loeschen"); });
+  sc.passes.push_back([](GtkWidget* w) { click(w, "button_Spike_loeschen"); });
+  sc.passes.push_back([&](GtkWidget* w) {
+    third_window = read_file(c.dir + "/u_du.plt");
+    click(w, "button_SPIKO_Ende");
+    click(w, "button_Speichern_Spike");
+  });
+  ASSERT_EQ(run(&sc), 0);
+  EXPECT_EQ(sc.windows, 3);
+  std::string want = read_file(golden + "/probe_5.pass3.expected");
+  ASSERT_FALSE(want.empty());
+  EXPECT_EQ(first_difference(third_window, want), "");
+  // The rotated ellipse of the third window (the twelfth gnuplot call: four per window).
+  want = read_file(golden + "/probe_5.spiko3.expected");
+  size_t at = want.find("@DATA@");
+  ASSERT_NE(at, std::string::npos);
+  want.replace(at, 6, "'" + c.dir + "/u_d2u.plt'");
+  EXPECT_EQ(first_difference(read_file(c.rec + "/011-SPIKO_3.plt"), want), "");
+  want = read_file(golden + "/probe_5.vel.expected");
+  ASSERT_FALSE(want.empty());
+  EXPECT_EQ(first_difference(read_file(probe5), want), "");
+}
+
+// Every widget of the review window under its name, of its kind, at its place in its table, with
+// the stock images, texts and spacings of the window layout.
+TEST(Spiko2Window, WidgetsNamesAndLayout) {
+  Spiko2State st{};
+  GtkWidget* w = create_window_SPIKO(&st, "/camp", "/camp/0_00/1_Probe_1_(A820).vel");
+  ASSERT_EQ(lookup_widget(w, "window_SPIKO"), w);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w)), "spiko2");
+  GtkWidget* vbox = lookup_widget(w, "vbox1");
+  EXPECT_TRUE(GTK_IS_VBOX(vbox));
+  EXPECT_EQ(gtk_widget_get_parent(vbox), w);
+  EXPECT_EQ(gtk_box_get_spacing(GTK_BOX(vbox)), 5);
+  EXPECT_EQ(gtk_container_get_border_width(GTK_CONTAINER(vbox)), 10u);
+
+  // In vbox1, in this order; the tables expand and fill.
+  const struct {
+    const char* name;
+    gboolean expand;
+  } boxed[] = {{"label_Bilder_loeschen", FALSE}, {"table1", TRUE}, {"label_Spikes_loeschen", FALSE},
+               {"table2", TRUE}};
+  GList* children = gtk_container_get_children(GTK_CONTAINER(vbox));
+  ASSERT_EQ(g_list_length(children), 4u);
+  for (int k = 0; k < 4; k++) {
+    SCOPED_TRACE(boxed[k].name);
+    GtkWidget* child = GTK_WIDGET(g_list_nth_data(children, k));
+    EXPECT_EQ(child, lookup_widget(w, boxed[k].name));
+    gboolean expand = FALSE, fill = FALSE;
+    gtk_box_query_child_packing(GTK_BOX(vbox), child, &expand, &fill, nullptr, nullptr);
+    if (boxed[k].expand) {
+      EXPECT_TRUE(expand);
+      EXPECT_TRUE(fill);
+    }
+  }
+  g_list_free(children);
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(lookup_widget(w, "label_Bilder_loeschen"))), "Bilder löschen?");
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(lookup_widget(w, "label_Spikes_loeschen"))), "Spikes löschen?");
+  for (const char* t : {"table1", "table2"}) {
+    GtkTable* table = GTK_TABLE(lookup_widget(w, t));
+    guint rows = 0, cols = 0;
+    g_object_get(table, "n-rows", &rows, "n-columns", &cols, NULL);
+    EXPECT_EQ(rows, 2u) << t;
+    EXPECT_EQ(cols, 4u) << t;
+    EXPECT_EQ(gtk_table_get_default_row_spacing(table), 5u) << t;
+    EXPECT_EQ(gtk_table_get_default_col_spacing(table), 5u) << t;
+  }
+
+  enum Kind { IMAGE_BUTTON, STOCK_BUTTON, LABEL, ENTRY };
+  const struct {
+    const char* name;
+    const char* table;
+    guint col, row;
+    Kind kind;
+    const char* text;  // stock id, label text or entry text
+    gboolean sensitive;
+  } cells[] = {
+      {"button_Bild_loeschen", "table1", 0, 0, IMAGE_BUTTON, "gtk-apply", TRUE},
+      {"button_Bild_behalten", "table1", 0, 1, IMAGE_BUTTON, "gtk-cancel", TRUE},
+      {"label_Bild_speichern", "table1", 1, 1, LABEL, "Speichern unter:", TRUE},
+      {"entry_Bildpfad", "table1", 2, 1, ENTRY, "/camp", FALSE},
+      {"button_Bild_Speichern", "table1", 3, 1, STOCK_BUTTON, "gtk-save", FALSE},
+      {"button_Spike_loeschen", "table2", 0, 0, IMAGE_BUTTON, "gtk-apply", TRUE},
+      {"button_SPIKO_Ende", "table2", 0, 1, IMAGE_BUTTON, "gtk-cancel", TRUE},
+      {"label_Speicherpfad", "table2", 1, 1, LABEL, "Speichern unter:", TRUE},
+      {"entry_Speicherpfad", "table2", 2, 1, ENTRY, "/camp/0_00/1_Probe_1_(A820).vel", FALSE},
+      {"button_Speichern_Spike", "table2", 3, 1, STOCK_BUTTON, "gtk-save", FALSE},
+  };
+  for (const auto& k : cells) {
+    SCOPED_TRACE(k.name);
+    GtkWidget* widget = lookup_widget(w, k.name);
+    ASSERT_NE(widget, nullptr);
+    GtkWidget* table = lookup_widget(w, k.table);
+    ASSERT_EQ(gtk_widget_get_parent(widget), table);
+    guint left = 99, top = 99;
+    GtkAttachOptions xopt;
+    gtk_container_child_get(GTK_CONTAINER(table), widget, "left-attach", &left, "top-attach", &top,
+                            "x-options", &xopt, NULL);
+    EXPECT_EQ(left, k.col);
+    EXPECT_EQ(top, k.row);
+    EXPECT_EQ((xopt & GTK_EXPAND) != 0, k.kind == ENTRY);  // only the path entries expand
+    EXPECT_EQ(gtk_widget_get_sensitive(widget), k.sensitive);
+    switch (k.kind) {
+      case IMAGE_BUTTON: {
+        GtkWidget* image = gtk_bin_get_child(GTK_BIN(widget));
+        ASSERT_TRUE(GTK_IS_IMAGE(image));
+        gchar* stock = nullptr;
+        g_object_get(image, "stock", &stock, NULL);
+        EXPECT_STREQ(stock, k.text);
+        g_free(stock);
+        break;
+      }
+      case STOCK_BUTTON:
+        EXPECT_TRUE(gtk_button_get_use_stock(GTK_BUTTON(widget)));
+        EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(widget)), k.text);
+        break;
+      case LABEL: {
+        EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(widget)), k.text);
+        gfloat xalign = 1.0f;
+        gtk_misc_get_alignment(GTK_MISC(widget), &xalign, nullptr);
+        EXPECT_EQ(xalign, 0.0f);  // left-aligned
+        break;
+      }
+      case ENTRY:
+        EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(widget)), k.text);
+        break;
+    }
+  }
+  gtk_widget_destroy(w);
 }
 
 TEST_F(Spiko2Run, MissingProbeFileIsReported) {

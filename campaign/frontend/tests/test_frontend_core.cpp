@@ -126,6 +126,27 @@ TEST(BaseDataEntry, EnteredTextsAndBaseSettingPlayTheirOwnParts) {
   EXPECT_EQ(base_data_record(again), base_data_record(st));
 }
 
+TEST(BaseDataEntry, SurveyValuesAreHeldAsFloatAndWrittenWithSixDecimals) {
+  // Expected fields from C: a float assigned from atof of the text, printed with "%f".
+  struct Case { const char* text; const char* field; const char* why; };
+  const Case cases[] = {
+      {"16777217", "16777216.000000", "2^24+1 has no float; a double would keep it"},
+      {"1234.5678", "1234.567749", "nearest float is 1234.5677490234375"},
+      {"-0", "-0.000000", "the sign of zero is kept"},
+      {"  2.5e-3x", "0.002500", "leading blanks, exponent, trailing text"},
+  };
+  CampaignSettings s = settings("/opt/kit");
+  for (const Case& c : cases) {
+    BaseEntryTexts t = default_texts(s);
+    t.dz_Wsp = c.text;
+    FrontendState st{};
+    enter_base_data(&st, t, s);
+    EXPECT_EQ(base_data_record(st), st.campaign_dir + "\t" + c.field +
+                                        "\t1.000000\t0.000000\t0.000000\t7.000000\n")
+        << c.text << ": " << c.why;
+  }
+}
+
 TEST(BaseDataEntry, NumbersUseDecimalPointInAnyLocale) {
   const char* comma_locales[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8"};
   const char* found = nullptr;

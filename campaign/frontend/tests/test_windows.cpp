@@ -262,8 +262,6 @@ TEST_F(Frontend, WindowsCarryEveryWidgetWithItsTextAndDefault) {
   }
   // Each window is registered on itself, and all carry the chain's title.
   for (GtkWidget* win : {window_Basis, window_Daten, window_Analyse}) {
-    const char* name = gtk_widget_get_name(win);
-    (void)name;
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(win)), chain->title);
   }
   EXPECT_EQ(lookup_widget(window_Basis, "window_Basis"), window_Basis);
@@ -514,12 +512,16 @@ TEST_F(Frontend, ContourExportFollowsBothRadioGroups) {
   const std::string std_path = evaluation + "Nebel/Auswertung/Turbulenzintensitaet/230101_2";
   const std::string sek = evaluation + "Nebel/Auswertung/Schubspannung_xr/230101_2";
   const std::string tz = evaluation + "Nebel/Auswertung/Zeitskale/230101_2";
+  const std::string ld = evaluation + "Nebel/Auswertung/Laengenskale/230101_2";
+  const std::string tau = evaluation + "Nebel/Auswertung/Schubspannung_xyz/230101_2";
   struct Case { const char* a; const char* b; Argv expected; };
   const Case cases[] = {
       {"radiobutton_Mittelwerte", "radiobutton_relativ", {bed, pm + ".pmv", geo, pm, base, "0.010000", "0", "1"}},
       {"radiobutton_Standardabweichungen", "radiobutton_absolut", {bed, std_path + ".std", geo, std_path, base, "1.000000", "1", "0"}},
       {"radiobutton_Schubspannungortho", "radiobutton_absrel", {bed, sek + ".sek", geo, sek, base, "1.000000", "2", "0"}},
       {"radiobutton_Zeitmassstab", "radiobutton_relativ", {bed, tz + ".tz", geo, tz, base, "1.000000", "0", "0"}},
+      {"radiobutton_Laengenmassstab", "radiobutton_absolut", {bed, ld + ".ld", geo, ld, base, "1.000000", "1", "0"}},
+      {"radiobutton_Schubspannung", "radiobutton_absrel", {bed, tau + ".tau", geo, tau, base, "1.000000", "2", "0"}},
   };
   for (const Case& c : cases) {
     toggle(window_Analyse, c.a);
@@ -528,7 +530,7 @@ TEST_F(Frontend, ContourExportFollowsBothRadioGroups) {
     ASSERT_FALSE(calls().empty());
     EXPECT_EQ(calls().back(), c.expected) << c.a << " " << c.b;
   }
-  EXPECT_EQ(calls().size(), 4u);
+  EXPECT_EQ(calls().size(), 6u);
 }
 
 TEST_F(Frontend, VelmeanEndsBeforePmvStarts) {

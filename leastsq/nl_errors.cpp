@@ -1,0 +1,354 @@
+// Argument checks of NLSWC (NLER and its checking routines), the mapping of the iteration's
+// stop code to the ERRCHK code (NLERR), the version line, and the fatal error package of the
+// machine-constant queries (SETERR, E9RINT, EPRINT, I8SAVE, S88FMT, FDUMP, D1MACH, I1MACH).
+//
+// The ERRCHK code: 0 no error; 1 argument check failed, workspace too short or damaged, or the
+// iteration stopped with an error code; 2 false convergence by the false-convergence test
+// (stop 12); 3 singular convergence; 4 a standardized residual could not be computed; 5 false
+// convergence; 6 evaluation or iteration limit; 7 covariance not computed.
+#include <cfloat>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "leastsq/nl_internal.hpp"
+
+namespace leastsq {
+
+Errchk g_errchk = {0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
+
+int errchk_code() { return g_errchk.code; }
+
+namespace {
+
+using records::Aarr;
+using records::I;
+
+void wr(const char* fmt, records::Items items) { records::write(g_report, fmt, items); }
+
+// A name of 8 characters, shown as 6A1 (first six) or 8A1 (all eight).
+records::Item six(const char* name8) { return Aarr(name8, 1, 6); }
+records::Item eight(const char* name8) { return Aarr(name8, 1, 8); }
+
+// EHDR: the heading of an error-checking pass, written once per pass.
+void EHDR(const char nmsub[6], int* head) {
+  if (!*head) return;
+  VERSP(0);
+  wr("('+',18('*'),/,' * ERROR MESSAGES *',/,1X,18('*'))", {});
+  wr("(/,' ERROR CHECKING FOR SUBROUTINE ',6A1,/,1X,37('-'))", {Aarr(nmsub, 1, 6)});
+  *head = 0;
+}
+
+// EISGE: integer argument `ival` must be >= `ivalmn`.  `nmvar` is the argument name; the
+// array behind a dimension argument is named by characters 2..7 of it.
+void EISGE(const char nmsub[6], const char* nmvar, int ival, int ivalmn, int msgtyp,
+           int* head, int* error, const char* nmmin) {
+  *error = 0;
+  if (ival >= ivalmn) return;
+  *error = 1;
+  EHDR(nmsub, head);
+  wr("(/,' THE INPUT VALUE OF ',6A1,' IS ',I5,'.')", {six(nmvar), I(ival)});
+  switch (msgtyp) {
+    case 2:
+      wr("(' THE VALUE OF THE ARGUMENT ',6A1,' MUST BE GREATER THAN OR EQUAL TO ',8A1,'.')",
+         {six(nmvar), eight(nmmin)});
+      break;
+    case 3:
+      wr("(' THE FIRST DIMENSION OF ',6A1,', AS INDICATED BY THE ARGUMENT',/,1X,6A1,"
+         "', MUST BE GREATER THAN OR EQUAL TO ',8A1,'.')",
+         {Aarr(nmvar + 1, 1, 6), six(nmvar), eight(nmmin)});
+      break;
+    case 9:
+      wr("(' THE LENGTH OF ',6A1,', AS INDICATED BY THE ARGUMENT',/,1X,6A1,"
+         "', MUST BE GREATER THAN OR EQUAL TO ',I6,'.')",
+         {Aarr(nmvar + 1, 1, 6), six(nmvar), I(ivalmn)});
+      break;
+    default:
+      break;
+  }
+}
+
+// EIVEQ: at least `neqmn` of the `n` entries of `iv` must equal `ival`.
+void EIVEQ(const char nmsub[6], const char* nmvar, const int* iv, int n, int ival, int neqmn,
+           int* head, int* neq, int* nne, int* error, const char* nmval, const char* nmmin) {
+  *error = 0;
+  *neq = 0;
+  *nne = 0;
+  if (n <= 0) return;
+  *neq = ICNTI(iv, n, ival);
+  *nne = n - *neq;
+  if (*neq >= neqmn) return;
+  *error = 1;
+  EHDR(nmsub, head);
+  wr("(' THE NUMBER OF ELEMENTS IN ',8A1,' EQUAL TO ',8A1,' IS ',I6,'.',/,"
+     "' THE NUMBER OF ELEMENTS EQUAL TO ',8A1,' MUST BE GREATER THAN OR EQUAL TO ',8A1,'.')",
+     {eight(nmvar), eight(nmval), I(*neq), eight(nmval), eight(nmmin)});
+}
+
+// ERVWT: weights must be >= 0 and at least `nnzwmn` of them nonzero.
+void ERVWT(const char nmsub[6], const char* nmvar, const double* wt, int n, int nnzwmn,
+           int* head, int* nnzw, int* nzw, int* error, const char* nmmin) {
+  *error = 0;
+  *nzw = 0;
+  if (n <= 0) return;
+  for (int i = 0; i < n; ++i) {
+    if (wt[i] < 0.0) {
+      *error = 1;
+      EHDR(nmsub, head);
+      wr("(/,' NEGATIVE VALUES WERE FOUND IN THE VECTOR ',6A1,'.',/,"
+         "' ALL WEIGHTS MUST BE GREATER THAN OR EQUAL TO ZERO.')",
+         {six(nmvar)});
+      return;
+    }
+    if (wt[i] == 0.0) ++*nzw;
+  }
+  *nnzw = n - *nzw;
+  if (*nnzw >= nnzwmn) return;
+  *error = 1;
+  EHDR(nmsub, head);
+  wr("(/,' THE NUMBER OF NONZERO WEIGHTS FOUND IS ',I6,'.')", {I(*nnzw)});
+  wr("(' THE NUMBER OF NONZERO WEIGHTS IN ',6A1,' MUST BE GREATER THAN OR EQUAL TO ',8A1,"
+     "'.')",
+     {six(nmvar), eight(nmmin)});
+}
+
+// ERVGT: when the first entry is above `limit`, at most `nvmx` entries may be <= limit.
+void ERVGT(const char nmsub[6], const char* nmvar, const double* v, int n, double limit,
+           int nvmx, int* head, int* nv, int* error, const char* nmmin) {
+  *error = 0;
+  *nv = 0;
+  if (n <= 0) return;
+  if (!(v[0] > limit)) return;
+  for (int i = 0; i < n; ++i)
+    if (v[i] <= limit) ++*nv;
+  if (*nv <= nvmx) return;
+  *error = 1;
+  EHDR(nmsub, head);
+  wr("(/,' THE NUMBER OF VALUES IN VECTOR ',6A1,' LESS THAN OR EQUAL TO ',8A1,' IS ',I6,'.')",
+     {six(nmvar), eight(nmmin), I(*nv)});
+  wr("(' SINCE THE FIRST VALUE OF THE VECTOR ',6A1,' IS GREATER THAN ',8A1,/,"
+     "' ALL OF THE VALUES MUST BE GREATER THAN ',8A1,'.')",
+     {six(nmvar), eight(nmmin), eight(nmmin)});
+}
+
+}  // namespace
+
+// VERSP: the version line, at the right margin when `wide` is set.
+void VERSP(int wide) {
+  if (wide)
+    wr("(105X,'NLSQFIT 1.00D (12/21/26)')", {});
+  else
+    wr("(54X,'NLSQFIT 1.00D (12/21/26)')", {});
+}
+
+// NLER: the argument checks of NLSWC, in their fixed order.  On return g_errchk.code is 1 when
+// any check failed; *nnzw holds the number of nonzero weights (N when not counted).
+void NLER(const char nmsub[6], int weight, const double* wt, int lwt, int n, int m, int ixm,
+          const int* ifixed, int npar, int npare, int ldstak, int ldsmin, const double* stp,
+          int lstp, const double* scale, int lscale, int ivcv, int save, int* nnzw) {
+  int head = 1;
+  int error[12] = {0};
+  int nzw = 0, neq = 0, nne = 0, nv = 0;
+  *nnzw = n;
+
+  EISGE(nmsub, "NPAR    ", npar, 1, 2, &head, &error[1], "ONE     ");
+  if (error[1]) {
+    error[2] = 1;   // the checks that need NPAR count as failed
+  } else if (ifixed[0] < 0) {
+    EISGE(nmsub, "N       ", n, npar, 2, &head, &error[2], "NPAR    ");
+    if (weight) ERVWT(nmsub, "WT      ", wt, lwt, npar, &head, nnzw, &nzw, &error[3], "NPAR    ");
+  } else {
+    EIVEQ(nmsub, "IFIXED  ", ifixed, npar, 0, 1, &head, &neq, &nne, &error[4], "ZERO    ",
+          "ONE     ");
+    if (!error[4]) {
+      EISGE(nmsub, "N       ", n, npare, 2, &head, &error[2], "NPARE   ");
+      if (weight)
+        ERVWT(nmsub, "WT      ", wt, lwt, npare, &head, nnzw, &nzw, &error[3], "NPARE   ");
+    }
+  }
+  EISGE(nmsub, "M       ", m, 1, 2, &head, &error[5], "ONE     ");
+  if (!error[2]) EISGE(nmsub, "IXM     ", ixm, n, 3, &head, &error[6], "N       ");
+  if (!error[1]) {
+    if (!error[4] && !error[2])
+      EISGE(nmsub, "LDSTAK  ", ldstak, ldsmin, 9, &head, &error[7], "LDSMIN  ");
+    ERVGT(nmsub, "STP     ", stp, lstp, 0.0, 0, &head, &nv, &error[8], "ZERO    ");
+    ERVGT(nmsub, "SCALE   ", scale, lscale, 0.0, 0, &head, &nv, &error[9], "ZERO    ");
+    if (save) EISGE(nmsub, "IVCV    ", ivcv, npare, 3, &head, &error[10], "NPARE   ");
+  }
+  for (int k = 1; k <= 10; ++k)
+    if (error[k]) g_errchk.code = 1;
+}
+
+// NLERR: iteration stop code -> ERRCHK code and condition flags.
+void NLERR(int icnvcd, int iskull[10]) {
+  for (int k = 0; k < 10; ++k) iskull[k] = 0;
+  switch (icnvcd) {
+    case 3: case 4: case 5: case 6:
+      g_errchk.code = 0;
+      break;
+    case 7:
+      g_errchk.code = 3;
+      iskull[2] = 1;
+      break;
+    case 8:
+      g_errchk.code = 5;
+      iskull[4] = 1;
+      break;
+    case 9: case 10:
+      g_errchk.code = 6;
+      iskull[5] = 1;
+      break;
+    case 12:
+      g_errchk.code = 2;
+      iskull[1] = 1;
+      break;
+    default:
+      g_errchk.code = 1;
+      break;
+  }
+}
+
+// ---- fatal error package ---------------------------------------------------------------------
+//
+// SETERR records an error with its message and, for a fatal one, prints it on standard output
+// and stops the program.  Stopping here always means a fault, so the exit status is nonzero.
+
+namespace {
+
+constexpr int SETERR_EXIT_STATUS = 2;
+
+// Pending error number and recovery mode (I8SAVE store); the pending message as words of 4.
+int g_pending_nerr = 0;
+int g_recovery = 0;   // 0: errors are fatal, 1: recoverable errors return
+char g_pending_msg[72];
+int g_pending_nw = 0;
+
+records::Unit& out_unit() {
+  static records::Unit u = records::stdout_unit(6);
+  return u;
+}
+
+// FDUMP: the dump step of the package; it writes nothing.
+void FDUMP() {}
+
+[[noreturn]] void stop_program() {
+  FDUMP();
+  std::fflush(stdout);
+  std::exit(SETERR_EXIT_STATUS);
+}
+
+// S88FMT: writes the decimal digits of `ivalue` right-justified into ifmt[0..n-1].
+void S88FMT(int n, int ivalue, char* ifmt) {
+  int v = ivalue;
+  for (int i = n - 1; i >= 0; --i) {
+    ifmt[i] = (char)('0' + v % 10);
+    v /= 10;
+    if (v == 0) {
+      for (int k = i - 1; k >= 0; --k) ifmt[k] = ' ';
+      break;
+    }
+  }
+}
+
+// E9RINT: prints the message held as `nw` words of 4 characters.  The format text is built
+// at run time: "(A1,14X,72A4)" with the word width written in from the word length.
+void E9RINT(const char* words, int nw) {
+  if (g_pending_nerr != 0)
+    records::write(out_unit(), "(' ERROR ',I4,' IN ')", {records::I(g_pending_nerr)});
+  char fmt[32];
+  std::memcpy(fmt, "(A1,14X,72A ", 13);
+  S88FMT(1, 4, fmt + 11);
+  fmt[12] = ')';
+  fmt[13] = '\0';
+  records::write(out_unit(), fmt, {records::A("+", 1), records::Aarr(words, 4, nw)});
+}
+
+void EPRINT() { E9RINT(g_pending_msg, g_pending_nw); }
+
+}  // namespace
+
+// I8SAVE: isw 1 the pending error number, 2 the recovery mode; sets it when `set` is nonzero.
+int I8SAVE(int isw, int ivalue, int set) {
+  int* slot = (isw == 1) ? &g_pending_nerr : &g_recovery;
+  int old = *slot;
+  if (set) *slot = ivalue;
+  return old;
+}
+
+void SETERR(const char* messg, int nmessg, int nerr, int iopt) {
+  if (nmessg <= 0) {
+    records::write(out_unit(), "('1ERROR    1 IN SETERR - MESSAGE LENGTH NOT POSITIVE.')", {});
+    stop_program();
+  }
+  int len = nmessg < 72 ? nmessg : 72;
+  int nw = (len - 1) / 4 + 1;
+  char words[72];
+  std::memset(words, ' ', sizeof words);
+  std::memcpy(words, messg, (size_t)len);
+
+  if (nerr == 0) {
+    records::write(out_unit(),
+                   "('1ERROR    2 IN SETERR - CANNOT HAVE NERR=0',/,/,"
+                   "' THE CURRENT ERROR MESSAGE FOLLOWS',/,/,/)",
+                   {});
+    E9RINT(words, nw);
+    stop_program();
+  }
+  if (g_pending_nerr != 0) {
+    records::write(out_unit(),
+                   "('1ERROR    3 IN SETERR -',' AN UNRECOVERED ERROR FOLLOWED BY ANOTHER ERROR.',"
+                   "/,/,' THE PREVIOUS AND CURRENT ERROR MESSAGES FOLLOW.',/,/,/)",
+                   {});
+    EPRINT();
+    g_pending_nerr = nerr;
+    E9RINT(words, nw);
+    stop_program();
+  }
+  I8SAVE(1, nerr, 1);
+  std::memcpy(g_pending_msg, words, sizeof words);
+  g_pending_nw = nw;
+  if (iopt != 1 && iopt != 2) {
+    records::write(out_unit(),
+                   "('1ERROR    4 IN SETERR - BAD VALUE FOR IOPT',/,/,"
+                   "' THE CURRENT ERROR MESSAGE FOLLOWS',/,/,/)",
+                   {});
+    E9RINT(words, nw);
+    stop_program();
+  }
+  if (iopt == 1 && g_recovery == 1) return;
+  EPRINT();
+  stop_program();
+}
+
+// Machine constants of double precision: 1 smallest positive magnitude, 2 largest magnitude,
+// 3 smallest relative spacing (2^-53), 4 largest relative spacing (2^-52), 5 log10(2).
+double D1MACH(int i) {
+  switch (i) {
+    case 1: return DBL_MIN;
+    case 2: return DBL_MAX;
+    case 3: return DBL_EPSILON / 2.0;
+    case 4: return DBL_EPSILON;
+    case 5: return 0.30102999566398119521;
+    default:
+      SETERR("D1MACH - I OUT OF BOUNDS", 24, 1, 2);
+      return 0.0;
+  }
+}
+
+// Integer machine constants 1..16 (units, word sizes, integer and floating-point ranges).
+int I1MACH(int i) {
+  static const int k[16] = {5, 6, 7, 6, 32, 4, 2, 31, INT_MAX, 2, 24, -125, 128, 53, -1021,
+                            1024};
+  if (i < 1 || i > 16) {
+    SETERR("I1MACH - I OUT OF BOUNDS", 24, 1, 2);
+    return 0;
+  }
+  return k[i - 1];
+}
+
+double mach_eps() { return D1MACH(4); }
+double mach_tiny() { return D1MACH(1); }
+double mach_huge() { return D1MACH(2); }
+
+}  // namespace leastsq

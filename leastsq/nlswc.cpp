@@ -1,0 +1,448 @@
+// NLSWC and its controller chain NLCNTN -> NLCNT -> NLMN -> NLINIT / NL2ITR / NLFIN.
+//
+// NLSWC fixes the variant (weighted fit, forward-difference derivatives, nothing of the
+// statistics returned to the caller); NLCNTN counts the estimated parameters, checks the
+// arguments and the workspace, decodes the print controls and selects the derivative steps;
+// NLCNT takes the arrays of the fit from the workspace; NLMN runs the evaluation loop that
+// answers the requests of the iteration; NLFIN computes the final statistics.
+#include <climits>
+#include <cmath>
+#include <ostream>
+
+#include "leastsq/nl_internal.hpp"
+#include "leastsq/reports.hpp"
+
+namespace leastsq {
+
+namespace {
+
+FinalObserver g_observer = nullptr;
+
+constexpr char NMSUB[6] = {'N', 'L', 'S', 'W', 'C', ' '};
+
+// Settings of the variant (NLSWC is one form of a general controller).
+struct Variant {
+  int weight;   // weighted fit
+  int aprxdv;   // derivatives approximated
+  int save;     // statistics returned to the caller
+  int lwt, lstp, lscale;
+};
+
+// The estimation report stream with the page heading of this call.
+ReportOut report_out() { return ReportOut{&g_report, NLHDRN, &g_rpt.page, g_rpt.wide}; }
+
+long clamp_int(long x) { return x > INT_MAX ? INT_MAX : (x < INT_MIN ? INT_MIN : x); }
+
+void NLSPK(const double* par, int npar, const int* ifixd, double* x) {
+  int k = 0;
+  for (int j = 0; j < npar; ++j)
+    if (ifixd[j] == 0) x[k++] = par[j];
+}
+
+void NLSUPK(const double* x, int npar, const int* ifixd, double* par) {
+  int k = 0;
+  for (int j = 0; j < npar; ++j)
+    if (ifixd[j] == 0) par[j] = x[k++];
+}
+
+// Everything NLMN, NLINIT and NLFIN share.
+struct Fit {
+  const double* y;
+  double* wt;
+  const double* xm;
+  int n, m, ixm;
+  const ModelFunction* mdl;
+  double* par;
+  int npar;
+  double* res;
+  const int* ifixd;   // workspace copy, 0 = estimated
+  const double* stp;  // workspace copy of the relative steps
+  int mit;
+  double stopss, stopp;
+  const double* scale;
+  double delta;
+  int ivaprx;
+  int npare;
+  int nnzw;
+  int* iv;
+  double* v;
+  double* j;    // n x npar derivative matrix (n x npare used)
+  double* x;    // packed parameters
+  double* pv;   // predicted values
+  int covtype;
+  int iskull[10];
+};
+
+void NLINIT(Fit& f) {
+  const int p = f.npare;
+  int* iv = f.iv;
+  double* v = f.v;
+  NLSPK(f.par, f.npar, f.ifixd, f.x);
+  DFAULT(iv, v);
+  iv[IV_COVPRT] = 0;
+  int cov;
+  if (f.ivaprx == 2 || f.ivaprx == 5) {
+    cov = 2;
+    f.covtype = 2;
+  } else if (f.ivaprx == 3 || f.ivaprx == 6) {
+    cov = 1;
+    f.covtype = 3;
+  } else {
+    cov = 3;
+    f.covtype = 1;
+  }
+  if (f.ivaprx >= 4 && f.ivaprx <= 6) cov = -cov;
+  // The derivatives are always approximated: the function-value forms.
+  iv[IV_COVREQ] = -std::abs(cov);
+  if (f.scale[0] > 0.0) iv[IV_DTYPE] = 0;
+  iv[IV_MXITER] = (f.mit <= 0) ? 21 : f.mit;
+  iv[IV_MXFCAL] = 2 * iv[IV_MXITER];
+  iv[IV_OUTLEV] = 0;
+  iv[IV_SOLPRT] = 0;
+  iv[IV_STATPR] = 0;
+  iv[IV_X0PRT] = 0;
+  iv[IV_PRUNIT] = 0;
+  iv[IV_DSTART] = p * (3 * p + 31) / 2 + 2 * f.n + 94;
+  iv[IV_NITER] = 0;
+  iv[IV_CNVCOD] = 0;
+  v[V_AFCTOL] = mach_tiny();
+  const double eps = mach_eps();
+  if (f.stopss >= eps && f.stopss <= 0.10000000149011612) v[V_RFCTOL] = f.stopss;
+  if (f.stopp >= 0.0 && f.stopp <= 1.0) v[V_XCTOL] = f.stopp;
+  v[V_LMAX0] = (f.delta > 0.0) ? f.delta : 100.0;
+  if (f.scale[0] > 0.0) v[V_DINIT] = -1.0;
+  double* d = v + iv[IV_DSTART] - 1;
+  int k = 0;
+  for (int i = 0; i < f.npar; ++i) {
+    if (f.ifixd[i] != 0) continue;
+    if (f.scale[0] > 0.0) {
+      double t = std::fabs(f.scale[i]) > std::fabs(f.par[i]) ? std::fabs(f.scale[i])
+                                                             : std::fabs(f.par[i]);
+      d[k] = 1.0 / t;
+    } else {
+      d[k] = (f.par[i] == 0.0) ? 1.0 : 1.0 / std::fabs(f.par[i]);
+    }
+    ++k;
+  }
+}
+
+void evaluate(Fit& f) {
+  (*f.mdl)(f.par, f.npar, f.xm, f.n, f.m, f.ixm, f.pv, f.wt);
+}
+
+void residuals(Fit& f) {
+  for (int i = 0; i < f.n; ++i) f.res[i] = (f.y[i] - f.pv[i]) * std::sqrt(f.wt[i]);
+}
+
+// FITEXT: the fit is exact when 10 eps > sqrt(RSS / YSS) (sqrt(RSS) when YSS = 0).
+int FITEXT(double rss, double yss) {
+  double ratio = (yss > 0.0) ? rss / yss : rss;
+  return (10.0 * mach_eps() > std::sqrt(ratio)) ? 1 : 0;
+}
+
+// NLCMP: the final statistics into st, with SDPV and SDRES in the two n-vectors of V that
+// the iteration no longer needs (filled with the not-computed value first).
+void NLCMP(Fit& f, FinalState& st) {
+  const int n = f.n, p = f.npare;
+  const double huge = mach_huge();
+  int* iv = f.iv;
+  double* v = f.v;
+  VLayout L = nl_layout(p, n);
+  double* sdpv = v + L.rlstgd;
+  double* sdres = v + L.qtr;
+  for (int i = 0; i < n; ++i) {
+    sdpv[i] = huge;
+    sdres[i] = huge;
+  }
+  st.sdpv = sdpv;
+  st.sdres = sdres;
+  // 1. Residuals at the estimates.
+  for (int i = 0; i < n; ++i) f.res[i] = f.y[i] - f.pv[i];
+  // 2. Degrees of freedom, RSS, RSD.
+  st.ndf = f.nnzw - p;
+  st.rss = 2.0 * v[V_F];
+  st.rsd = (st.ndf > 0) ? std::sqrt(st.rss / st.ndf) : 0.0;
+  // 3. Weighted sum of squares about the weighted mean.
+  double sw = 0.0, swy = 0.0, swy2 = 0.0;
+  for (int i = 0; i < n; ++i) {
+    sw += f.wt[i];
+    swy += f.wt[i] * f.y[i];
+    swy2 += f.wt[i] * f.y[i] * f.y[i];
+  }
+  st.yss = (sw > 0.0) ? swy2 - swy * swy / sw : 0.0;
+  if (st.yss < 0.0) st.yss = 0.0;
+  // 4. Exact fit.
+  st.exact = FITEXT(st.rss, st.yss);
+  // 5. Condition number from the diagonal of the last triangular factor.
+  const double* rd = v + L.rd;
+  st.cond = (rd[p - 1] != 0.0) ? std::fabs(rd[0] / rd[p - 1]) : huge;
+  double* vcv = (iv[IV_COVMAT] > 0) ? v + iv[IV_COVMAT] - 1 : nullptr;
+  st.vcv = vcv;
+  // 6. Nothing more after an error or warning.
+  if (g_errchk.code != 0) return;
+  // 7. Rescale to the nonzero-weight observations.
+  if (n != f.nnzw && vcv != nullptr) {
+    double fac = (st.ndf > 0) ? (double)(n - p) / st.ndf : (double)(n - p);
+    for (int k = 0; k < p * (p + 1) / 2; ++k) vcv[k] *= fac;
+  }
+  // 8. Standard deviations of the predicted values (rows of the final, unweighted derivative
+  //    matrix) and standardized residuals.
+  if (st.ndf >= 1 && !st.exact && vcv != nullptr) {
+    double* row = v + L.w1;
+    double* tmp = v + L.w2;
+    for (int i = 0; i < n; ++i) {
+      for (int k = 0; k < p; ++k) row[k] = f.j[i + (long)k * n];
+      SLVMUL(p, tmp, vcv, row);
+      double q = DOTPRD(p, row, tmp);
+      sdpv[i] = std::sqrt(q > 0.0 ? q : 0.0);
+      double w = f.wt[i];
+      if (w == 0.0) continue;
+      double dd = st.rsd * st.rsd / w - sdpv[i] * sdpv[i];
+      if (dd > 0.0) {
+        sdres[i] = f.res[i] / std::sqrt(dd);
+      } else {
+        sdres[i] = huge;
+        g_errchk.code = 4;
+        f.iskull[0] = 1;
+        f.iskull[3] = 1;
+      }
+    }
+  }
+}
+
+// NLFIN: the statistics, then the record of the fit for the final report.
+void NLFIN(Fit& f) {
+  FinalState st{};
+  NLCMP(f, st);
+  // The final report, when an error is pending or any of print flags 3 to 5 is set.
+  if (g_errchk.code != 0 || g_rpt.flags[2] != 0 || g_rpt.flags[3] != 0 || g_rpt.flags[4] != 0) {
+    // SDPV and SDRES live in V (NLCMP); the short report marks them not computed.
+    const VLayout L = nl_layout(f.npare, f.n);
+    FinalReport fr{f.y, f.wt, f.xm, f.n, f.m, f.ixm, f.nnzw, f.par, f.npar, f.ifixd, f.npare,
+                   f.res, f.pv, f.v + L.rlstgd, f.v + L.qtr, st.vcv, f.covtype, st.ndf, st.rss, st.rsd, st.yss, st.cond, st.exact,
+                   g_errchk.code, {0}, g_rpt.flags[2], g_rpt.flags[3], g_rpt.flags[4]};
+    for (int k = 0; k < 10; ++k) fr.flags[k] = f.iskull[k];
+    NLOUT(report_out(), fr);
+  }
+  if (g_observer == nullptr) return;
+  const int n = f.n, p = f.npare;
+  int* iv = f.iv;
+  double* v = f.v;
+  st.stop = iv[IV_REQ];
+  st.niter = iv[IV_NITER];
+  st.nfcall = iv[IV_NFCALL];
+  st.nfcov = iv[IV_NFCOV];
+  st.covmat = iv[IV_COVMAT];
+  st.covtype = f.covtype;
+  st.n = n;
+  st.npare = p;
+  st.nnzw = f.nnzw;
+  st.pv = f.pv;
+  st.stp = f.stp;
+  st.d = v + iv[IV_DSTART] - 1;
+  st.neta = g_stpcnt_neta;
+  st.mxiter = iv[IV_MXITER];
+  st.mxfcal = iv[IV_MXFCAL];
+  st.covreq = iv[IV_COVREQ];
+  st.dtype = iv[IV_DTYPE];
+  st.rfctol = v[V_RFCTOL];
+  st.xctol = v[V_XCTOL];
+  st.lmax0 = v[V_LMAX0];
+  st.afctol = v[V_AFCTOL];
+  g_observer(st);
+}
+
+// NLMN: the evaluation loop.
+void NLMN(Fit& f) {
+  const int p = f.npare;
+  bool first = true, done = false, summary_written = false;
+  NLINIT(f);
+  int* iv = f.iv;
+  double* v = f.v;
+  double* d = v + iv[IV_DSTART] - 1;
+  int jbad = 0;
+  for (;;) {
+    // 2.1 - 2.2: model and weighted residuals at the current PAR.  (The summary of initial
+    // conditions and the iteration reports, printed here under print flags 1 and 2, are not
+    // written by this library yet.)
+    evaluate(f);
+    residuals(f);
+    // 2.3 Summary of initial conditions, once, at the starting values.
+    if (g_rpt.flags[0] != 0 && !summary_written) {
+      summary_written = true;
+      NLISM(report_out(), g_rpt.printed, f.par, f.npar, f.ifixd, f.scale, f.stp, f.n, f.nnzw,
+            f.m, p, iv, v, f.res);
+    }
+    int last_eval = iv[IV_NFCALL];
+    bool skip_iterate = first;
+    first = false;
+    for (;;) {
+      if (!skip_iterate) {
+        iv[IV_JBAD] = jbad;
+        NL2ITR(d, iv, f.j, f.n, f.n, p, f.res, v, f.x);
+        NLSUPK(f.x, f.npar, f.ifixd, f.par);
+        if (iv[IV_REQ] == 1) break;   // evaluate at the new PAR
+        if (iv[IV_REQ] != 2) done = true;
+        // 6. Iteration report after a completed iteration or the stop, not while the
+        //    covariance is computed.
+        if (g_rpt.flags[1] != 0 && iv[IV_CNVCOD] == 0)
+          NLITRP(report_out(), g_rpt.flags[1], iv, v, f.x, f.npar, f.ifixd, f.nnzw, p,
+                 &g_rpt.iterpage);
+      }
+      skip_iterate = false;
+      // 7. After the stop the predicted values are made to belong to the estimates; before a
+      //    derivative matrix at a point restored from an earlier evaluation, likewise.
+      if (done || (iv[IV_REQ] == 2 && iv[IV_NFGCAL] != last_eval)) {
+        evaluate(f);
+        if (!done) last_eval = iv[IV_NFGCAL];
+      }
+      // 8. Derivative matrix at PAR.
+      int ok = NLDRVN(*f.mdl, done ? 1 : 0, f.ifixd, f.par, f.npar, f.xm, f.n, f.m, f.ixm,
+                      f.pv, f.j, 1, f.wt, f.stp, d, p);
+      jbad = ok ? 0 : 1;
+      if (done) break;
+    }
+    if (done) break;
+  }
+  // 3. Stop code -> ERRCHK and condition flags.
+  NLERR(iv[IV_REQ], f.iskull);
+  // 4. Covariance not computed.
+  if (iv[IV_COVMAT] <= 0 && g_errchk.code == 0) {
+    g_errchk.code = 7;
+    f.iskull[0] = 1;
+    f.iskull[6] = 1;
+  }
+  NLFIN(f);
+  for (int k = 0; k < 10; ++k) g_errchk.flags[k] = f.iskull[k];
+}
+
+// NLCNT: the arrays of the fit, in their fixed order.
+void NLCNT(Fit& f, const int* ifixed) {
+  g_errchk.code = 0;
+  int nall0 = STKST(1);
+  int n = f.n, npar = f.npar, p = f.npare;
+  int ifx = STKGET(npar, 2);
+  if (g_errchk.code != 0) return;
+  int ivb = STKGET(nl_liv(p), 2);
+  if (g_errchk.code != 0) { STKCLR(nall0); return; }
+  long jlen = (long)n * npar;
+  int jb = STKGET(jlen > INT_MAX ? -1 : (int)jlen, 4);
+  if (g_errchk.code != 0) { STKCLR(nall0); return; }
+  int xb = STKGET(p, 4);
+  if (g_errchk.code != 0) { STKCLR(nall0); return; }
+  int pvb = STKGET(n, 4);
+  if (g_errchk.code != 0) { STKCLR(nall0); return; }
+  int lv = nl_lv(p, n);
+  int vb = STKGET(lv, 4);
+  if (g_errchk.code != 0) { STKCLR(nall0); return; }
+  int* ifixd = dstak_int(ifx);
+  if (ifixed[0] < 0)
+    SETIV(ifixd, npar, 0);
+  else
+    for (int k = 0; k < npar; ++k) ifixd[k] = ifixed[k];
+  f.ifixd = ifixd;
+  f.iv = dstak_int(ivb);
+  for (int k = 0; k < nl_liv(p); ++k) f.iv[k] = 0;
+  f.j = dstak_double(jb);
+  f.x = dstak_double(xb);
+  f.pv = dstak_double(pvb);
+  f.v = dstak_double(vb);
+  for (int k = 0; k < lv; ++k) f.v[k] = 0.0;
+  NLMN(f);
+  STKCLR(nall0);
+}
+
+void NLCNTN(const double* y, double* wt, const double* xm, int n, int m, int ixm,
+            const ModelFunction& nlsmdl, double* par, int npar, double* res, int ldstak,
+            const int* ifixed, const double* stp, int mit, double stopss, double stopp,
+            const double* scale, double delta, int ivaprx, int nprt, const Variant& var) {
+  g_errchk.code = 0;
+  for (int k = 0; k < 10; ++k) g_errchk.flags[k] = 0;
+  g_stpcnt_neta = -1;
+  int npare = npar;
+  if (npar > 0 && ifixed[0] >= 0) npare = ICNTI(ifixed, npar, 0);
+  int e = (npar > 0 && stp[0] <= 0.0) ? 1 : 0;
+  long is1a = (long)npar + 60 + npare;
+  long is1b = 2L * e * ((long)npar + n);
+  long is1 = is1a > is1b ? is1a : is1b;
+  long is2a = (long)npare * (3L * npare + 37) / 2 + ((long)npar + 3) * n + 94;
+  long mx = npar > n ? npar : n;
+  long is2b = e * (mx + 9L * n);
+  long is2 = is2a > is2b ? is2a : is2b;
+  // LDSCMP(14, 0, IS1, 0, 0, 0, 'D', IS2), in long arithmetic so absurd sizes cannot overflow.
+  int ldsmin = (int)clamp_int((is1 + 3 * 14 + 11) / 2 + is2);
+  int nnzw = n;
+  NLER(NMSUB, var.weight, wt, var.lwt, n, m, ixm, ifixed, npar, npare, ldstak, ldsmin, stp,
+       var.lstp, scale, var.lscale, 0, var.save, &nnzw);
+  if (g_errchk.code != 0) return;
+
+  // Every allocation of the fit fits in the least length (plus the bookkeeping slack of its
+  // formula), so no more storage than that is taken, whatever LDSTAK says.
+  dstak_bound_storage(ldsmin + 16);
+  STKSET(ldstak, 4);
+  g_rpt.page = 0;
+  g_rpt.wide = 1;
+  g_rpt.printed = 0;
+  g_rpt.iterpage = 1;
+  PRTCNT(nprt, 5, g_rpt.flags);
+  int sb = STKGET(npar, 4);
+  if (g_errchk.code == 0) {
+    double* stpw = dstak_double(sb);
+    // With STP(1) <= 0 the selection below fills every entry; the caller's later entries are
+    // not read then.
+    for (int k = 0; k < npar; ++k) stpw[k] = (stp[0] > 0.0) ? stp[k] : 0.0;
+    if (stp[0] <= 0.0) {
+      STPCNT(xm, n, m, ixm, nlsmdl, par, npar, wt, ifixed, scale, stpw, g_rpt.flags[0],
+             &g_rpt.printed);
+    }
+    // Without its workspace the selection leaves no usable steps: nothing is estimated.
+    if (g_errchk.code == 0) {
+      Fit f{};
+      f.y = y;
+      f.wt = wt;
+      f.xm = xm;
+      f.n = n;
+      f.m = m;
+      f.ixm = ixm;
+      f.mdl = &nlsmdl;
+      f.par = par;
+      f.npar = npar;
+      f.res = res;
+      f.stp = stpw;
+      f.mit = mit;
+      f.stopss = stopss;
+      f.stopp = stopp;
+      f.scale = scale;
+      f.delta = delta;
+      f.ivaprx = ivaprx;
+      f.npare = npare;
+      f.nnzw = nnzw;
+      NLCNT(f, ifixed);
+    }
+  }
+  STKCLR(0);
+}
+
+}  // namespace
+
+void set_final_observer(FinalObserver obs) { g_observer = obs; }
+
+void NLSWC(const double* y, double* wt, const double* xm, int n, int m, int ixm,
+           const ModelFunction& nlsmdl, double* par, int npar, double* res, int ldstak,
+           const int* ifixed, const double* stp, int mit, double stopss, double stopp,
+           const double* scale, double delta, int ivaprx, int nprt, std::ostream& report) {
+  g_report = records::ostream_unit(report, 16);
+  Variant var{1, 1, 0, n, npar, npar};
+  NLCNTN(y, wt, xm, n, m, ixm, nlsmdl, par, npar, res, ldstak, ifixed, stp, mit, stopss, stopp,
+         scale, delta, ivaprx, nprt, var);
+  if (g_errchk.code == 1)
+    records::write(g_report,
+                   "(/,' THE CORRECT FORM OF THE CALL STATEMENT IS',/,/,"
+                   "'       CALL NLSWC (Y, WT, XM, N, M, IXM, NLSMDL,',/,"
+                   "'      +            PAR, NPAR, RES, LDSTAK,',/,"
+                   "'      +            IFIXED, STP, MIT, STOPSS, STOPP, SCALE,',/,"
+                   "'      +            DELTA, IVAPRX, NPRT)')",
+                   {});
+}
+
+}  // namespace leastsq
