@@ -557,13 +557,15 @@ TEST_F(SolverUnsteady, StepWeighsOldAndNewLevelEquallyAcrossFlowChanges) {
             (0.5 * (q1 / a1 * (l1 - c1) + q0[i] / a0[i] * (l0[i] - c0[i])) +
              0.5 * al * ((s1 - c1) + (s0[i] - c0[i])) - 0.5 * lam * (c0[i] + c1) +
              0.5 * rho * ((e1 - kd * c1) + (e0[i] - kd * c0[i])));
-        const double storage = 2.0 * (s1 - s0[i]) -
-                               (a1 * al * dt / as * (c1 - s1) + a0[i] * al * dt / as * (c0[i] - s0[i]) -
-                                lams * dt * (s0[i] + s1) + mu * dt * (2.0 * bkg - s0[i] - s1));
+        const double ex1 = a1 * al * dt / as, ex0 = a0[i] * al * dt / as;  // alpha A dt/As
+        const double storage =
+            2.0 * (s1 - s0[i]) - (ex1 * (c1 - s1) + ex0 * (c0[i] - s0[i]) -
+                                  lams * dt * (s0[i] + s1) + mu * dt * (2.0 * bkg - s0[i] - s1));
         const double sorbed = 2.0 * (e1 - e0[i]) - k * ((kd * c1 - e1) + (kd * c0[i] - e0[i]));
-        EXPECT_NEAR(channel, 0.0, 1e-13 * r * 10.0) << c.why << ", segment " << i << " step " << step;
-        EXPECT_NEAR(storage, 0.0, 1e-13 * 10.0) << c.why << ", segment " << i << " step " << step;
-        EXPECT_NEAR(sorbed, 0.0, 1e-13 * 10.0) << c.why << ", segment " << i << " step " << step;
+        // Concentrations are below 10: residuals within rounding of the terms.
+        EXPECT_NEAR(channel, 0.0, 1e-13 * r * 10.0) << c.why << ", segment " << i << ", step " << step;
+        EXPECT_NEAR(storage, 0.0, 1e-13 * 10.0) << c.why << ", segment " << i << ", step " << step;
+        EXPECT_NEAR(sorbed, 0.0, 1e-13 * 10.0) << c.why << ", segment " << i << ", step " << step;
       }
     }
     EXPECT_EQ(changes, 5) << c.why;  // flow sets at 0.5, 1.0, ..., 2.5 h applied by 3 h

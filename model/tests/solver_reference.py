@@ -145,7 +145,8 @@ class Model:
                 latqinold, latcinold, achanold = old['latqin'][i], old['latcin'][i], old['achan'][i]
             self.cexpl[i] = (r - cimplold) - (1 - exdtold / self.szden[i]) * 0.5 * al
             self.csexpl[i] = 0.5 * al * ((self.exdt[i] + 4) - exdtold) / self.szden[i]
-            self.latsrc[i] = (latcinold * latqinold / achanold + ql[i] * self.latcin[i] / a[i]) * 0.5
+            self.latsrc[i] = ((latcinold * latqinold / achanold + ql[i] * self.latcin[i] / a[i])
+                              * 0.5)
         self.facl, self.facd = zeros(), zeros()
         self.facd[1] = diag[1]
         for i in range(2, N + 1):
@@ -230,13 +231,15 @@ class Model:
             if i == 1:
                 lead = ((bold * self.afaceendold[1] / o['achan'][1] + b * self.aface[1] / a[1])
                         * self.dface[1] / (dx[1] * dx[1]))
-                adv = (bold * self.qendold[1] / (dx[1] * o['achan'][1]) + b * q[1] / (dx[1] * a[1])) * 0.5
+                adv = ((bold * self.qendold[1] / (dx[1] * o['achan'][1])
+                        + b * q[1] / (dx[1] * a[1])) * 0.5)
                 if self.reactive:
                     rhs[1] = (lead + adv + src + s[1] * self.csexpl[1]
                               + (c[1] * self.cexpl[1] - c[2] * o['upc'][1]) + self.latsrc[1]
                               + (e[1] + e[1]) * self.sorbfac[1])
                 else:
-                    rhs[1] = (lead + s[1] * self.csexpl[1] + (c[1] * self.cexpl[1] - c[2] * o['upc'][1])
+                    rhs[1] = (lead + s[1] * self.csexpl[1]
+                              + (c[1] * self.cexpl[1] - c[2] * o['upc'][1])
                               + self.latsrc[1] + adv)
             elif i < N:
                 inner = ((c[i] * self.cexpl[i] - c[i - 1] * o['lowc'][i]) - c[i + 1] * o['upc'][i])
@@ -252,9 +255,11 @@ class Model:
                            + (e[N] + e[N]) * self.sorbfac[N])
                 else:
                     mid = s[N] * self.csexpl[N] + inner + self.latsrc[N]
-                rhs[N] = ((0.5 * d / dx[N]) * (self.aface[N] / a[N] + self.afaceendold[2] / o['achan'][N])
+                rhs[N] = ((0.5 * d / dx[N])
+                          * (self.aface[N] / a[N] + self.afaceendold[2] / o['achan'][N])
                           + mid
-                          - (0.25 * d / self.dface[N]) * (self.qendold[2] / o['achan'][N] + q[N] / a[N]))
+                          - (0.25 * d / self.dface[N])
+                          * (self.qendold[2] / o['achan'][N] + q[N] / a[N]))
         for i in range(2, N + 1):
             rhs[i] = rhs[i] - self.facl[i] * rhs[i - 1]
         new = zeros()
@@ -265,7 +270,8 @@ class Model:
             eo = o['exdt'][i]
             if self.reactive:
                 s[i] = (2 * self.bkgsrc[i] + new[i] * self.exdt[i]
-                        + ((2 - eo) - self.decszdt[i] - self.sorszdt[i]) * s[i] + old[i] * eo) / self.szden[i]
+                        + ((2 - eo) - self.decszdt[i] - self.sorszdt[i]) * s[i]
+                        + old[i] * eo) / self.szden[i]
                 k = self.sorchdt[i]
                 e[i] = ((2 - k) * e[i] + k * self.kd[i] * (old[i] + new[i])) / (2 + k)
             else:
@@ -307,9 +313,32 @@ def show(name, rows, with_sorbed):
         vals = [c[i].hex() for i in range(1, N + 1)] + [s[i].hex() for i in range(1, N + 1)]
         if with_sorbed:
             vals += [e[i].hex() for i in range(1, N + 1)]
-        print('{"%s", {%s}},' % (label, ', '.join(vals)))
+        lines = [', '.join(vals[k:k + 4]) for k in range(0, len(vals), 4)]
+        print('{"%s",\n {%s}},' % (label, ',\n  '.join(lines)))
+
+
+# Interpolations: the boundary table in time, a print location between two centres, a flux
+# entry divided by the upstream flow.
+YINTERP = [(1.3, 0.25, 2.0, 5.0, 0.1), (0.35, 0.0, 0.6, 1.0, 7.3), (2.6, 1.1, 4.05, 0.37, 9.81),
+           (7.77, 2.5, 10.0, 3.3, 0.2)]
+PRINT_VALUE = [(0.37, 9.81, 0.7), (1.7, 2.9, 0.3), (5.1, 0.2, 0.45)]
+FLUX = [(10.0, 3.0), (7.0, 0.3)]
+
+
+def show_interpolations():
+    print('// yinterp: x, x1, x2, y1, y2, y1 + (y2 - y1)*((x - x1)/(x2 - x1))')
+    for x, x1, x2, y1, y2 in YINTERP:
+        want = y1 + (y2 - y1) * ((x - x1) / (x2 - x1))
+        print('{%r, %r, %r, %r, %r, %s},' % (x, x1, x2, y1, y2, want.hex()))
+    print('// print value: v(k), v(k+1), w, v(k) + (v(k+1) - v(k))*w')
+    for vk, vk1, w in PRINT_VALUE:
+        print('{%r, %r, %r, %s},' % (vk, vk1, w, (vk + (vk1 - vk) * w).hex()))
+    print('// flux entry: raw, upstream flow, raw/flow')
+    for raw, q in FLUX:
+        print('{%r, %r, %s},' % (raw, q, (raw / q).hex()))
 
 
 if __name__ == '__main__':
     show('reactive, steady flow', run(True, False), True)
     show('conservative, flow change after step %d' % CHANGE_AFTER, run(False, True), False)
+    show_interpolations()
