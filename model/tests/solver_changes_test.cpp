@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -488,6 +489,26 @@ TEST_F(SolverUnsteady, UniformStateSurvivesFlowChanges) {
   const std::string echo = echo_text();
   EXPECT_NE(echo.find("the flow variables at 7.00000E-01 hours can not"), std::string::npos);
   EXPECT_NE(echo.find("effective at 5.00000E-01 hours."), std::string::npos);
+}
+
+TEST_F(SolverUnsteady, FlowFileWithoutTheNeededSetEndsTheRun) {
+  // Three flow sets for the times 0, 1 and 2 h, DT = 0.5: the steps up to 3 h run; the step
+  // ending at 3.5 h needs the set for 3 h and ends the run with the record layer's end-of-file
+  // diagnostic and status 1.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const Stream s{10, nullptr, 10.0, 1.0, 2.0, 1.0, 1.0, 1e-4, 0.5, 0};
+  unsteady_stream_from(s, 1.0, 1.0, flow_file(1.0, 100.0, 3, 0.0, 0.0));
+  start_run();
+  kavod.NPRSTEP = 1;
+  EXPECT_EXIT(
+      {
+        for (int n = 0; n < 10; ++n) {
+          dynamic();
+          std::fprintf(stderr, "step ending at %g h\n", kavo1.TIME);
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "step ending at 3 h\n.*end of file");
 }
 
 TEST_F(SolverUnsteady, StepWeighsOldAndNewLevelEquallyAcrossFlowChanges) {
