@@ -5,9 +5,11 @@ An independent transcription of the grid factors, the time-step coefficients, th
 solve and the conservative and reactive steps, written from the equations of the scheme in the
 order in which the model evaluates them (Python floats are IEEE doubles and Python evaluates
 left to right without fused multiply-adds, so every result is the bit pattern the model must
-produce).  It prints the C++ table rows used by solver_reference_test.cpp:
+produce).  It prints the C++ table rows used by solver_reference_test.cpp, or checks that
+test's tables (a test of its own in the build):
 
     python3 model/tests/solver_reference.py
+    python3 model/tests/solver_reference.py --check model/tests/solver_reference_test.cpp
 
 The two streams below must stay identical to the ones that test builds.
 """
@@ -338,7 +340,36 @@ def show_interpolations():
         print('{%r, %r, %s},' % (raw, q, (raw / q).hex()))
 
 
-if __name__ == '__main__':
+def print_all():
     show('reactive, steady flow', run(True, False), True)
     show('conservative, flow change after step %d' % CHANGE_AFTER, run(False, True), False)
     show_interpolations()
+
+
+def check(test_source):
+    """Exit status 0 when the hexadecimal values of the test are those printed here, in order."""
+    import contextlib
+    import io
+    import re
+    out = io.StringIO()
+    with contextlib.redirect_stdout(out):
+        print_all()
+    hexnum = re.compile(r'-?0x[0-9a-f.]+p[-+][0-9]+')
+    want = hexnum.findall(out.getvalue())
+    with open(test_source) as f:
+        have = hexnum.findall(f.read())
+    if want == have:
+        return 0
+    for n, (w, h) in enumerate(zip(want, have)):
+        if w != h:
+            print('value %d: the test has %s, the scheme gives %s' % (n + 1, h, w))
+            return 1
+    print('the test has %d values, the scheme gives %d' % (len(have), len(want)))
+    return 1
+
+
+if __name__ == '__main__':
+    import sys
+    if len(sys.argv) == 3 and sys.argv[1] == '--check':
+        sys.exit(check(sys.argv[2]))
+    print_all()
