@@ -115,10 +115,12 @@ void NLITRP(const ReportOut& o, int p2, const int* iv, const double* v, const do
   const double rss = 2.0 * v[rslot::V_F];
   const double rsd = rsd_of(rss, nnzw, npare);
   // Both relative changes are taken against f at the start of the iteration.  Once its step
-  // has been accepted the state already describes the new point (f0 = f); f at the start is
-  // then f + (actual reduction).
+  // has been accepted (request 2, or a convergence stop 3..8 after a decrease) the state
+  // already describes the new point (f0 = f); f at the start is then f + (actual reduction).
+  // Other stops come before a step was tried or after it was undone: f0 stands.
   double f0 = v[rslot::V_F0];
-  if (v[rslot::V_FDIF] > 0.0 && f0 == v[rslot::V_F]) f0 = v[rslot::V_F] + v[rslot::V_FDIF];
+  if (stop <= 8 && v[rslot::V_FDIF] > 0.0 && f0 == v[rslot::V_F])
+    f0 = v[rslot::V_F] + v[rslot::V_FDIF];
   const double actual = f0 > 0.0 ? v[rslot::V_FDIF] / f0 : 0.0;
   const double forecast = f0 > 0.0 ? v[rslot::V_NREDUC] / f0 : 0.0;
   // The forecast is checked when the step achieved at most twice its predicted reduction and
