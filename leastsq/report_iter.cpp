@@ -3,7 +3,8 @@
 //
 // Quantities: r = sqrt(w)(y - f(x)) the weighted residuals, RSS = ||r||^2 = 2 V(10),
 // RSD = sqrt(RSS / (NNZW - q)) for q < NNZW estimated parameters (else sqrt(RSS)); the
-// relative changes of the sum of squares are V(11)/V(13) (actual) and V(6)/V(13) (forecast).
+// relative changes of the sum of squares are V(11)/f0 (actual) and V(6)/f0 (forecast), with f0
+// = V(13) the half sum of squares at the start of the iteration.
 #include <cmath>
 
 #include "leastsq/reports.hpp"
@@ -113,7 +114,13 @@ void NLITRP(const ReportOut& o, int p2, const int* iv, const double* v, const do
 
   const double rss = 2.0 * v[rslot::V_F];
   const double rsd = rsd_of(rss, nnzw, npare);
-  const double f0 = v[rslot::V_F0];
+  // Both relative changes are taken against f at the start of the iteration.  Once its step
+  // has been accepted (request 2, or a convergence stop 3..8 after a decrease) the state
+  // already describes the new point (f0 = f); f at the start is then f + (actual reduction).
+  // Other stops come before a step was tried or after it was undone: f0 stands.
+  double f0 = v[rslot::V_F0];
+  if (stop <= 8 && v[rslot::V_FDIF] > 0.0 && f0 == v[rslot::V_F])
+    f0 = v[rslot::V_F] + v[rslot::V_FDIF];
   const double actual = f0 > 0.0 ? v[rslot::V_FDIF] / f0 : 0.0;
   const double forecast = f0 > 0.0 ? v[rslot::V_NREDUC] / f0 : 0.0;
   // The forecast is checked when the step achieved at most twice its predicted reduction and

@@ -42,31 +42,23 @@ bool steady_state_run() { return std::strncmp(kavo2.RUNTYPE, "Steady-State", 12)
 }  // namespace
 
 void starinit() {
-  char buf[LINELEN + 1];
   echo("(/,/,10X,'NLSQFIT Input Parameters',/,10X,24('-'))", {});
 
-  getline(LD_NLSQIN, buf);
-  getfields(buf, "(I5)", {I(kavo1.IWEIGHT)});
+  readrec(LD_NLSQIN, "(I5)", {I(kavo1.IWEIGHT)});
   echo("(10X,'Weight Revision Option                 :   ',I5)", {I(kavo1.IWEIGHT)});
   if (kavo1.IWEIGHT != 0 && kavo1.IWEIGHT != 1) error6(1, kavo1.IWEIGHT);
 
-  getline(LD_NLSQIN, buf);
-  getfields(buf, "(I5)", {I(kavoest.IVAPRX)});
+  readrec(LD_NLSQIN, "(I5)", {I(kavoest.IVAPRX)});
   echo("(10X,'Variance/Covariance Option, IVAPRX     :   ',I5)", {I(kavoest.IVAPRX)});
-  getline(LD_NLSQIN, buf);
-  getfields(buf, "(I5)", {I(kavoest.MIT)});
+  readrec(LD_NLSQIN, "(I5)", {I(kavoest.MIT)});
   echo("(10X,'Maximum Number of Iterations, MIT      :   ',I5)", {I(kavoest.MIT)});
-  getline(LD_NLSQIN, buf);
-  getfields(buf, "(I5)", {I(kavoest.NPRT)});
+  readrec(LD_NLSQIN, "(I5)", {I(kavoest.NPRT)});
   echo("(10X,'NLSQFIT Print Option, NPRT             :   ',I5)", {I(kavoest.NPRT)});
-  getline(LD_NLSQIN, buf);
-  getfields(buf, "(F13.0)", {D(kavoest.DELTA)});
+  readrec(LD_NLSQIN, "(F13.0)", {D(kavoest.DELTA)});
   echo("(10X,'Maximum Scaled Change, DELTA           : ',1P,E13.5)", {D(kavoest.DELTA)});
-  getline(LD_NLSQIN, buf);
-  getfields(buf, "(F13.0)", {D(kavoest.STOPP)});
+  readrec(LD_NLSQIN, "(F13.0)", {D(kavoest.STOPP)});
   echo("(10X,'Convergence Test Stopping Value, STOPP : ',1P,E13.5)", {D(kavoest.STOPP)});
-  getline(LD_NLSQIN, buf);
-  getfields(buf, "(F13.0)", {D(kavoest.STOPSS)});
+  readrec(LD_NLSQIN, "(F13.0)", {D(kavoest.STOPSS)});
   echo("(10X,'Convergence Test Stopping Value, STOPSS: ',1P,E13.5)", {D(kavoest.STOPSS)});
 
   kavoest.NPAR = NPARMAX;
@@ -77,8 +69,7 @@ void starinit() {
     settext(kavoest.LABEL2[k], 10, "");
   }
   for (int i = 1; i <= kavoest.NPAR; ++i) {
-    getline(LD_NLSQIN, buf);
-    getfields(buf, "(I5,F13.0)", {I(kavo1.IFIXED[i]), D(kavoest.SCALE[i])});
+    readrec(LD_NLSQIN, "(I5,F13.0)", {I(kavo1.IFIXED[i]), D(kavoest.SCALE[i])});
     if (kavo1.IFIXED[i] == 0) {
       settext(status[i], 9, "Estimated");
       int k = ++kavoest.NEST;
@@ -97,10 +88,8 @@ void starinit() {
 }
 
 void obsread(int r) {
-  char buf[LINELEN + 1];
   int counts[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  getline(LD_DATA, buf);
-  getfields(buf, "(8I5)", {records::Iarr(counts, 8)});
+  readrec(LD_DATA, "(8I5)", {records::Iarr(counts, 8)});
   kavoest.NOBS = counts[0];
   if (kavoest.NOBS > MAXOBS) error4(1, kavoest.NOBS, MAXOBS);
 
@@ -108,8 +97,7 @@ void obsread(int r) {
   echo("(/,/,10X,'Observed Concentration Data, Reach #',I3,/,10X,39('-'),/,10X,'Number of Observations:',I3,/,/,12X,A8,5X,'Concentration',/,10X,40('-'))",
        {I(r), I(kavoest.NOBS), Astr(ss ? "Distance" : "  Time")});
   for (int j = 1; j <= kavoest.NOBS; ++j) {
-    getline(LD_DATA, buf);
-    getfields(buf, "(2F15.0)", {D(kavoest.XM[j]), D(kavoest.Y[j])});
+    readrec(LD_DATA, "(2F15.0)", {D(kavoest.XM[j]), D(kavoest.Y[j])});
     echo("(8X,F11.4,5X,1P,E11.4)", {D(kavoest.XM[j]), D(kavoest.Y[j])});
     if (ss)
       weights2(j);
@@ -140,15 +128,8 @@ void weights2(int j) {
          {D(x), D(d[1])});
     x = d[1];
   }
-  // First interval d(i) <= x <= d(i+1); with finite distances it always exists (x lies in
-  // [d(1), d(n)] here), otherwise the last interval is taken.
-  int seg = n - 1;
-  for (int i = 1; i <= n - 1; ++i) {
-    if (d[i] <= x && x <= d[i + 1]) {
-      seg = i;
-      break;
-    }
-  }
+  // First interval d(i) <= x <= d(i+1), the same search as for the print locations.
+  const int seg = bracket(n, d, x);
   kavoest.OBSSEG[j] = seg;
   kavoest.OBSWT[j] = (x - d[seg]) / (d[seg + 1] - d[seg]);
 }

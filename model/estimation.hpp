@@ -37,8 +37,8 @@ void reachest();
 // counts the group as observed, sets the segments simulated, checks that the observations can
 // be compared with the simulation of those segments (dynamic run: the k-th observed group needs
 // print location k within them; steady state: every distance within them), sets the end time
-// of the group's simulations (dynamic run), and resets the group.  The estimation of this group is added by the
-// estimation driver.
+// of the group's simulations (dynamic run), fits the group's free parameters
+// (`estimate_parameters`) and resets the group.
 void estimate_group(int r);
 
 }  // namespace kavo

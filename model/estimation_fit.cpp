@@ -233,11 +233,7 @@ void kavorun(double* par, int /*npar*/, const double* /*xm*/, int n, int /*m*/, 
   Kavo1& k = kavo1;
   setup(k.ISEGFIRST, kavoest.IREACH, par);
   const bool ss = steady_state();
-  if (!ss) {
-    if (k.QINT != 0.0) setup2();
-    setup3(k.NSEGSIM);
-    saven(k.NSEGSIM);
-  }
+  if (!ss) start_dynamic_run(k.NSEGSIM);   // setup2 (unsteady flow), setup3, saven
   steady(k.NSEGSIM);
   if (ss)
     setpv2(pv, n);

@@ -152,6 +152,44 @@ TEST(IterationReport, ChecksStopLinesAndPagesFollowTheState) {
   }
 }
 
+TEST(IterationReport, RelativeChangeOfAnAcceptedStepIsTakenAgainstTheStartingSum) {
+  // The iteration starts at f = 1 and its step, which reduced f to 0.25 (actual reduction
+  // 0.75, full-step forecast 0.9), has been accepted: the state already holds f0 = f = 0.25.
+  // The relative changes are 0.75/1 and 0.9/1 (not 0.75/0.25 = 3 and 0.9/0.25 = 3.6).  A step
+  // undone (f set back to f0 = 1, actual reduction -0.2) keeps f0 as it stands, and so does a
+  // stop at the evaluation limit, which comes before the new step is tried.
+  struct Case { int stop; double f, f0, fdif, nreduc; const char* line; const char* why; } cases[] = {
+      {2, 0.25, 0.25, 0.75, 0.9,
+       "         7      0.3536          0.5000          0.7500      0.9000       Y  0.1000E-01   Y",
+       "accepted step; RSS 0.5, RSD sqrt(0.5/4)"},
+      {4, 0.25, 0.25, 0.75, 0.9,
+       "         7      0.3536          0.5000          0.7500      0.9000       Y  0.1000E-01   Y",
+       "convergence stop after an accepted step"},
+      {2, 1.0, 1.0, -0.2, 0.3,
+       "         7      0.7071           2.000         -0.2000      0.3000       Y  0.1000E-01   Y",
+       "step undone; RSS 2, RSD sqrt(2/4)"},
+      {9, 0.25, 0.25, 0.75, 0.9,
+       "         7      0.3536          0.5000           3.000       3.600       Y  0.1000E-01   Y",
+       "evaluation limit before the step was tried: the state of the iteration's start stands"},
+  };
+  for (const auto& c : cases) {
+    Stream s;
+    IterState st(c.stop, 3);
+    st.v[9] = c.f;
+    st.v[12] = c.f0;
+    st.v[10] = c.fdif;
+    st.v[5] = c.nreduc;
+    st.v[6] = 0.8;
+    const int fx[1] = {0};
+    const double xp[1] = {1.0};
+    int iterpage = 0;
+    leastsq::NLITRP(s.out, 2, st.iv, st.v, xp, 1, fx, 5, 1, &iterpage);
+    const Lines got = s.lines();
+    ASSERT_GE(got.size(), 8u) << bracketed(got);
+    EXPECT_EQ(got[7], c.line) << c.why << "\n" << bracketed(got);
+  }
+}
+
 TEST(IterationReport, EveryFourthIterationOpensTheNextPage) {
   // With p2 >= 2 the reports of iterations 1 and 5 (after 4) begin with a heading, 2..4 not.
   Stream s;

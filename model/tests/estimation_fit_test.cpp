@@ -247,6 +247,7 @@ TEST_F(InProcess, ReachLoopWritesEachGroupsEstimatesOverItsReaches) {
   reachest();
   const Kavo1& k = kavo1;
   EXPECT_EQ(k.NOBSRCH, 2);
+  EXPECT_EQ(k.NSEGSIM, 70) << "the last group ends with the last reach: the whole stream";
   for (int i = 2; i <= 20; ++i) {
     EXPECT_EQ(k.ASTOR[i], k.ASTOR[1]);
     EXPECT_EQ(k.ALPHA[i], k.ALPHA[1]);
@@ -260,6 +261,19 @@ TEST_F(InProcess, ReachLoopWritesEachGroupsEstimatesOverItsReaches) {
   for (int i = 1; i <= 19; ++i) EXPECT_EQ(k.DFACE[i], k.DFACE[1]);
   for (int i = 21; i <= 69; ++i) EXPECT_EQ(k.DFACE[i], k.DFACE[21]);
   EXPECT_DOUBLE_EQ(k.DFACE[20], 0.5 * (k.DFACE[19] + k.DFACE[21]));
+}
+
+TEST_F(InProcess, GroupSimulatesFifteenSegmentsBelowItsLastReachAndTwoStepsPastItsLastTime) {
+  // dyn_two with reach 1 (segments 1-20 of 70, 29 observations, dt = 0.025 h) the only
+  // observed reach: its simulations cover segments 1 .. 20 + 15 and end at the last
+  // observation time plus two time steps; the parameter file's end time stays.
+  open_set("dyn_two", {{"data.inp", "   51", "    0"}});
+  const double tfinal = kavod.TFINAL, time = kavo1.TIME;
+  reachest();
+  EXPECT_EQ(kavo1.NSEGSIM, 35);
+  EXPECT_DOUBLE_EQ(kavo1.TFINALEST, kavoest.XM[29] + 2.0 * 0.025);
+  EXPECT_EQ(kavod.TFINAL, tfinal);
+  EXPECT_EQ(kavo1.TIME, time);
 }
 
 TEST_F(InProcess, ReachesAfterTheLastObservedOneKeepTheirValues) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -196,6 +197,66 @@ TEST_F(SolverChanges, ChangeTimeDecidesStepAndWarning) {
   }
 }
 
+TEST_F(SolverChanges, ChangeDueAtStepEndWaitsAlsoAfterAnEarlierChange) {
+  // DT = 0.5 from 0, entries at 1.2 h and at 1.5 h - 5e-8: the step ending at 1.5 applies the
+  // first (with its warning); the second, due within 1e-7 of that step's end, ends the loop of
+  // changes and is applied in the step ending at 2.0, at that step's start, without a warning.
+  const Stream s{4, nullptr, 10.0, 1.0, 1.0, 1.0, 1.0, 0.0, 0.5, 0};
+  build_stream(s, 0.0);
+  const double times[] = {0.0, 1.2, 1.5 - 5e-8};
+  const double values[] = {1.0, 2.0, 3.0};
+  set_boundary(1, 3, times, values);
+  open_echo();
+  start_run();
+  kavod.NPRSTEP = 1;
+  const int want_kbc[] = {1, 1, 2, 3};  // after the steps ending at 0.5, 1.0, 1.5, 2.0
+  for (int n = 0; n < 4; ++n) {
+    dynamic();
+    EXPECT_EQ(kavo1.KBC, want_kbc[n]) << "step ending at " << kavo1.TIME;
+  }
+  const std::string echo = echo_text();
+  EXPECT_NE(echo.find("the flow variables at 1.20000E+00 hours can not"), std::string::npos);
+  EXPECT_EQ(echo.find("WARNING:"), echo.rfind("WARNING:"));  // one warning only
+}
+
+TEST_F(SolverChanges, RunStartResetsBoundaryToTheFirstEntry) {
+  // After a run has moved along the table, the start of a new run brings back the first entry
+  // at both levels of the first step (BCPREV and BCVAL[KBC]), rebuilds an interpolated table
+  // from the values read, and schedules the next boundary change afresh.
+  struct Case {
+    int ibound;
+    double tnextbc;
+    const char* why;
+  };
+  const Case cases[] = {{1, 2.0, "step function: next change at the second entry"},
+                        {3, 0.0, "interpolated: re-evaluated from the start time on"}};
+  for (const Case& c : cases) {
+    const Stream s{4, nullptr, 10.0, 1.0, 1.0, 1.0, 1.0, 0.0, 1.0, 0};
+    build_stream(s, 0.0);
+    const double times[] = {0.0, 2.0, 4.0};
+    const double values[] = {10.0, 20.0, 30.0};
+    set_boundary(c.ibound, 3, times, values);
+    open_echo();
+    start_run();
+    kavod.NPRSTEP = 5;
+    dynamic();
+    EXPECT_EQ(kavo1.KBC, 3) << c.why;
+    EXPECT_EQ(kavo1.BCPREV[1], 30.0) << c.why;
+    kavo1.TIME = 0.0;
+    start_dynamic_run(kavod.NSEGTOT);
+    EXPECT_EQ(kavo1.KBC, 1) << c.why;
+    EXPECT_EQ(kavo1.BCPREV[1], 10.0) << c.why;
+    EXPECT_EQ(kavo1.BCVAL[1][1], 10.0) << c.why;
+    EXPECT_EQ(kavo1.BCVAL[3][1], 30.0) << c.why;
+    EXPECT_EQ(kavo1.TNEXTBC, c.tnextbc) << c.why;
+    double start[1], end[1];
+    record_boundary_levels(1, start, end);
+    EXPECT_EQ(start[0], 10.0) << c.why;
+    EXPECT_EQ(end[0], c.ibound == 3 ? 15.0 : 10.0) << c.why;
+    close_all_units();
+  }
+}
+
 TEST_F(SolverChanges, InterpolatedBoundaryFollowsTheTable) {
   // Option 3 with entries (0, 0) and (10, 10), DT = 1: the step ending at t uses t at its end
   // and t - 1 at its start (the first step starts from the first entry).
@@ -298,17 +359,43 @@ std::string flow_file(double qint, double end, int nsets, double lat, double lat
   return t;
 }
 
+// A flow file with two flow locations (0 and `end`) and `nsets` flow sets that carry no flow
+// but change the channel area, the lateral inflow and its concentration from set to set: set n
+// (from 0) has lateral inflow 1e-4 (1 + n) and 1e-4 (2 + n) at the two locations, area
+// 2 + 0.5 n and 3 + 0.25 n, concentration 1 + n and 2 + 0.5 n.
+std::string no_flow_file(double qint, double end, int nsets) {
+  char line[200];
+  std::snprintf(line, sizeof line, "%13.6f\n    2\n%13.3f\n%13.3f\n", qint, 0.0, end);
+  std::string t = line;
+  for (int n = 0; n < nsets; ++n) {
+    std::snprintf(line, sizeof line, "%13.7f%13.7f\n", 1e-4 * (1 + n), 1e-4 * (2 + n));
+    t += line;
+    std::snprintf(line, sizeof line, "%13.6f%13.6f\n", 0.0, 0.0);
+    t += line;
+    std::snprintf(line, sizeof line, "%13.6f%13.6f\n", 2.0 + 0.5 * n, 3.0 + 0.25 * n);
+    t += line;
+    std::snprintf(line, sizeof line, "%13.6f%13.6f\n", 1.0 + n, 2.0 + 0.5 * n);
+    t += line;
+  }
+  return t;
+}
+
 class SolverUnsteady : public SolverChanges {
  protected:
   // Lays out the stream and opens the flow file positioned as the model leaves it after the
   // input stage; the first set is put on the segments.
   void unsteady_stream(const Stream& s, double c_up, double qint, double lat, double latc) {
+    double end = 0.0;
+    for (int i = 0; i < s.nseg; ++i) end += s.seglen ? s.seglen[i] : s.dx;
+    unsteady_stream_from(s, c_up, qint, flow_file(qint, end, 12, lat, latc));
+  }
+  void unsteady_stream_from(const Stream& s, double c_up, double qint, const std::string& text) {
     build_stream(s, c_up);
     open_echo();
     const std::string path = dir_ + "/flow.inp";
     double end = 0.0;
     for (int i = 1; i <= s.nseg; ++i) end += kavo1.SEGLEN[i];
-    write_file(path, flow_file(qint, end, 12, lat, latc));
+    write_file(path, text);
     ASSERT_EQ(records::open_read(ldevices.unit[LD_FLOW], path.c_str(), 12), 0);
     kavo1.QINT = qint;
     kavo1.NQLOC = 2;
@@ -402,6 +489,109 @@ TEST_F(SolverUnsteady, UniformStateSurvivesFlowChanges) {
   const std::string echo = echo_text();
   EXPECT_NE(echo.find("the flow variables at 7.00000E-01 hours can not"), std::string::npos);
   EXPECT_NE(echo.find("effective at 5.00000E-01 hours."), std::string::npos);
+}
+
+TEST_F(SolverUnsteady, FlowFileWithoutTheNeededSetEndsTheRun) {
+  // Three flow sets for the times 0, 1 and 2 h, DT = 0.5: the steps up to 3 h run; the step
+  // ending at 3.5 h needs the set for 3 h and ends the run with the record layer's end-of-file
+  // diagnostic and status 1.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const Stream s{10, nullptr, 10.0, 1.0, 2.0, 1.0, 1.0, 1e-4, 0.5, 0};
+  unsteady_stream_from(s, 1.0, 1.0, flow_file(1.0, 100.0, 3, 0.0, 0.0));
+  start_run();
+  kavod.NPRSTEP = 1;
+  EXPECT_EXIT(
+      {
+        for (int n = 0; n < 10; ++n) {
+          dynamic();
+          std::fprintf(stderr, "step ending at %g h\n", kavo1.TIME);
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "step ending at 3 h\n.*end of file");
+}
+
+TEST_F(SolverUnsteady, StepWeighsOldAndNewLevelEquallyAcrossFlowChanges) {
+  // Without flow and with a vanishing dispersion coefficient every segment is a channel and a
+  // storage zone of its own, and the step must be the trapezoidal rule of
+  //   dC/dt = q/A (cL - C) + alpha (S - C) - lambda C + rho (E - KD C)
+  //   dS/dt = alpha A/As (C - S) - lambda_s S + mu (B - S)
+  //   dE/dt = k (KD C - E)
+  // (rho = RHOSORB): each balance weighs its old level (A, q, cL of the step's start) and its
+  // new level (those of the step's end) by one half.  The flow sets change A, q and cL every
+  // 0.5 h, so the steps that apply a change have different exchange factors alpha A dt/As at
+  // their two levels; the concentrations are set apart so that every term counts.
+  struct Case {
+    int reactive;
+    const char* why;
+  };
+  const Case cases[] = {{0, "conservative step"},
+                        {1, "reactive step with decay and sorption in both zones"}};
+  const double len[] = {4.0, 9.0, 2.5, 14.0, 6.0, 11.0};
+  const double dt = 0.25 * 3600.0, r = 1.0 / dt;
+  for (const Case& c : cases) {
+    const Stream s{6, len, 0.0, 1e-30, 2.0, 0.0, 1.0, 1e-3, 0.25, c.reactive};
+    unsteady_stream_from(s, 0.0, 0.5, no_flow_file(0.5, 46.5, 10));
+    for (int i = 1; i <= 6; ++i) {
+      kavo1.ASTOR[i] = 0.6 + 0.2 * i;
+      kavo1.ALPHA[i] = 1e-3 * (1.0 + 0.3 * i);
+      if (c.reactive) {
+        kavo1.DECAYCH[i][1] = 1e-4 * i;
+        kavo1.DECAYSZ[i][1] = 2e-4;
+        kavo1.SORBSZ[i][1] = 3e-4;
+        kavo1.CSZBKG[i][1] = 0.5 * i;
+        kavo1.SORBCH[i][1] = 4e-4 * i;
+        kavo1.KD[i][1] = 0.2 + 0.1 * i;
+        kavo1.RHOSORB[i][1] = 1.5 * kavo1.SORBCH[i][1];
+      }
+    }
+    start_run();
+    for (int i = 1; i <= 6; ++i) {
+      kavo1.CCH[i][1] = 1.0 + 0.7 * i;
+      kavo1.CSZ[i][1] = 6.0 - 0.8 * i;
+      kavo1.CSED[i][1] = 0.3 * i;
+    }
+    kavod.NPRSTEP = 1;
+    int changes = 0;
+    for (int step = 1; step <= 12; ++step) {
+      double c0[7], s0[7], e0[7], a0[7], q0[7], l0[7];
+      for (int i = 1; i <= 6; ++i) {
+        c0[i] = kavo1.CCH[i][1];
+        s0[i] = kavo1.CSZ[i][1];
+        e0[i] = kavo1.CSED[i][1];
+        a0[i] = kavo1.ACHAN[i];
+        q0[i] = kavo1.LATQIN[i];
+        l0[i] = kavo1.LATCIN[i][1];
+      }
+      dynamic();
+      if (kavo1.ACHAN[1] != a0[1]) ++changes;
+      for (int i = 1; i <= 6; ++i) {
+        const double c1 = kavo1.CCH[i][1], s1 = kavo1.CSZ[i][1], e1 = kavo1.CSED[i][1];
+        const double a1 = kavo1.ACHAN[i], q1 = kavo1.LATQIN[i], l1 = kavo1.LATCIN[i][1];
+        const double al = kavo1.ALPHA[i], as = kavo1.ASTOR[i];
+        const double lam = kavo1.DECAYCH[i][1], lams = kavo1.DECAYSZ[i][1];
+        const double mu = kavo1.SORBSZ[i][1], bkg = kavo1.CSZBKG[i][1];
+        const double k = kavo1.SORCHDT[i][1], kd = kavo1.KD[i][1], rho = kavo1.RHOSORB[i][1];
+        EXPECT_DOUBLE_EQ(k, kavo1.SORBCH[i][1] * dt);
+        const double channel =
+            r * (c1 - c0[i]) -
+            (0.5 * (q1 / a1 * (l1 - c1) + q0[i] / a0[i] * (l0[i] - c0[i])) +
+             0.5 * al * ((s1 - c1) + (s0[i] - c0[i])) - 0.5 * lam * (c0[i] + c1) +
+             0.5 * rho * ((e1 - kd * c1) + (e0[i] - kd * c0[i])));
+        const double ex1 = a1 * al * dt / as, ex0 = a0[i] * al * dt / as;  // alpha A dt/As
+        const double storage =
+            2.0 * (s1 - s0[i]) - (ex1 * (c1 - s1) + ex0 * (c0[i] - s0[i]) -
+                                  lams * dt * (s0[i] + s1) + mu * dt * (2.0 * bkg - s0[i] - s1));
+        const double sorbed = 2.0 * (e1 - e0[i]) - k * ((kd * c1 - e1) + (kd * c0[i] - e0[i]));
+        // Concentrations are below 10: residuals within rounding of the terms.
+        EXPECT_NEAR(channel, 0.0, 1e-13 * r * 10.0) << c.why << ", segment " << i << ", step " << step;
+        EXPECT_NEAR(storage, 0.0, 1e-13 * 10.0) << c.why << ", segment " << i << ", step " << step;
+        EXPECT_NEAR(sorbed, 0.0, 1e-13 * 10.0) << c.why << ", segment " << i << ", step " << step;
+      }
+    }
+    EXPECT_EQ(changes, 5) << c.why;  // flow sets at 0.5, 1.0, ..., 2.5 h applied by 3 h
+    close_all_units();
+  }
 }
 
 // ---- counting rules -----------------------------------------------------------------------------

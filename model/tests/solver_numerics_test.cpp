@@ -59,6 +59,8 @@ TEST(SolverGrid, FactorsMatchHandCalculation) {
   EXPECT_DOUBLE_EQ(kavo1.AFACE[1], 0.75 * 2.0 + 0.25 * 6.0);
   EXPECT_DOUBLE_EQ(kavo1.ADVD[2], (40.0 / 70.0 - 10.0 / 40.0) * 0.5 / 30.0);
   EXPECT_DOUBLE_EQ(kavod.XSEG[3], 5.0 + 20.0 + 35.0);
+  EXPECT_DOUBLE_EQ(kavo1.DFACE[3], 1.0);  // the last face: segment 3's own values, not those
+  EXPECT_DOUBLE_EQ(kavo1.AFACE[3], 2.0);  // of segment 2 (8 and 6)
 }
 
 TEST(SolverGrid, NoExchangeLeavesNoStorageTerms) {
@@ -381,6 +383,60 @@ TEST(SolverReact, SorbedConcentrationRelaxesTowardsEquilibrium) {
     EXPECT_NEAR(kavo1.CSED[i][1], want, 1e-13) << i;
     const double t = steps * 0.1 * 3600.0;
     EXPECT_NEAR(kavo1.CSED[i][1], 1.0 - std::exp(-2e-4 * i * t), 2e-2) << i;
+  }
+}
+
+TEST(SolverReact, ChannelAndSedimentExchangeAsALinearPair) {
+  // Without flow, dispersion (a vanishing coefficient), storage zone and decay every segment is
+  // a channel and its sediment exchanging solute:
+  //   dC/dt = rho (E - KD C),   dE/dt = k (KD C - E)      (rho = RHOSORB, k = SORBCH).
+  // u = KD C - E decays at the rate lambda = KD rho + k and k C + rho E is conserved.  The
+  // trapezoidal rule keeps the invariant exactly and gives u_n = u_0 f^n with
+  // f = (2 - lambda dt)/(2 + lambda dt); the segments start apart from equilibrium and the
+  // channel concentration changes from step to step, so the time-centring of both updates shows.
+  struct Case {
+    double kd, k, rho;
+    const char* why;
+  };
+  const Case cases[] = {
+      {0.5, 2e-4, 3e-4, "sediment faster than the channel"},
+      {2.0, 1e-3, 5e-5, "large distribution coefficient"},
+      {0.1, 5e-5, 1e-3, "channel dominated by the exchange"},
+  };
+  const double dt = 0.1 * 3600.0;
+  for (const Case& c : cases) {
+    const Stream s{6, nullptr, 10.0, 1e-30, 1.0, 0.0, 1.0, 0.0, 0.1, 1};
+    build_stream(s, 0.0);
+    for (int i = 1; i <= 6; ++i) {
+      kavo1.KD[i][1] = c.kd;
+      kavo1.SORBCH[i][1] = c.k;
+      kavo1.RHOSORB[i][1] = c.rho;
+    }
+    start_run();
+    double c0[7], e0[7];
+    for (int i = 1; i <= 6; ++i) {
+      c0[i] = kavo1.CCH[i][1] = 1.0 + 0.5 * i;
+      e0[i] = kavo1.CSED[i][1] = 3.0 - 0.4 * i;
+    }
+    const double lambda = c.kd * c.rho + c.k;
+    const double f = (2.0 - lambda * dt) / (2.0 + lambda * dt);
+    for (int step = 1; step <= 15; ++step) {
+      dynamic();
+      for (int i = 1; i <= 6; ++i) {
+        const double u0 = c.kd * c0[i] - e0[i];
+        const double u = c.kd * kavo1.CCH[i][1] - kavo1.CSED[i][1];
+        const double inv0 = c.k * c0[i] + c.rho * e0[i];
+        const double inv = c.k * kavo1.CCH[i][1] + c.rho * kavo1.CSED[i][1];
+        EXPECT_NEAR(u, u0 * std::pow(f, step), 1e-13) << c.why << ", segment " << i;
+        EXPECT_NEAR(inv, inv0, 1e-14 * inv0) << c.why << ", segment " << i;
+      }
+    }
+    // After 1.5 h the pair is within O(dt^2) of the exponential approach.
+    for (int i = 1; i <= 6; ++i) {
+      const double u0 = c.kd * c0[i] - e0[i];
+      const double u = c.kd * kavo1.CCH[i][1] - kavo1.CSED[i][1];
+      EXPECT_NEAR(u, u0 * std::exp(-lambda * 15.0 * dt), 2e-2 * std::fabs(u0)) << c.why;
+    }
   }
 }
 

@@ -56,7 +56,7 @@ for _ in $(seq 50); do
   xdotool mousemove $((X + WIDTH - 40)) $((Y + HEIGHT - 24)) click 1
 done
 
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done

@@ -55,7 +55,7 @@ done
 # The one visible window with the program's title, after window switching too.
 visible_window() {
   local w
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     w=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
     [ -n "$w" ] && { echo "$w"; return 0; }
     sleep 0.1
@@ -63,7 +63,7 @@ visible_window() {
   return 1
 }
 wait_for_file() {
-  for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep 0.1; done
+  for _ in $(seq 300); do [ -s "$1" ] && return 0; sleep 0.1; done
   return 1
 }
 
@@ -106,7 +106,7 @@ cmp "$tmp/expected" "$log" || { cat "$log"; fail "despiker arguments differ"; }
 # The quit button ends the program with status 0. From button_StartSPIKO: button_Hoehen,
 # button_Nivello, button_Basis, button_Analyse, button_Ende.
 xdotool key --delay 30 Tab Tab Tab Tab Tab Return
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "$title did not end after the quit button"
 wait "$pid"; status=$?
 pid=

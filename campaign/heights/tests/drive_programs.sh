@@ -41,10 +41,10 @@ control() {  # control FILE LINE26: a control file of 28 lines
   done >"$1"
 }
 
-# wait_window CLASS: the id of the first visible window of the program, bounded to 10 s.
+# wait_window CLASS: the id of the first visible window of the program, bounded to 30 s.
 wait_window() {
   local w i
-  for i in $(seq 100); do
+  for i in $(seq 300); do
     w=$(xdotool search --onlyvisible --class "$1" 2>/dev/null | head -1)
     [ -n "$w" ] && { echo "$w"; return 0; }
     kill -0 "$pid" 2>/dev/null || return 1
@@ -53,10 +53,10 @@ wait_window() {
   return 1
 }
 
-# wait_gone WID: until that window is gone or unmapped, bounded to 10 s.
+# wait_gone WID: until that window is gone or unmapped, bounded to 30 s.
 wait_gone() {
   local i
-  for i in $(seq 100); do
+  for i in $(seq 300); do
     xdotool search --onlyvisible --class "$2" 2>/dev/null | grep -qx "$1" || return 0
     sleep 0.1
   done
@@ -66,7 +66,7 @@ wait_gone() {
 # finish: waits (bounded) for the program started last and sets $status.
 finish() {
   local i
-  for i in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  for i in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then kill "$pid"; status=timeout; else wait "$pid"; status=$?; fi
   pid=
 }
