@@ -181,8 +181,12 @@ int run_tscale(const char* campaign, const char* target, int with_coefficients, 
     if (read_point_series(campaign, &g_points.id[i], &g_series, st) != 0) return -1;
     const PointSeries* s = &g_series;
     if (s->n < 2) continue;
+    // The lags are taken at the mean interval; times that stand still or fall back (records
+    // joined, a restarted counter) would give a wrong interval.
+    bool increasing = true;
+    for (int k = 1; k < s->n && increasing; ++k) increasing = s->t[k] > s->t[k - 1];
     double dt = (s->t[s->n - 1] - s->t[0]) / (s->n - 1);
-    if (!(dt > 0.0)) {
+    if (!increasing || !(dt > 0.0)) {
       char name[16];
       lamella_name(&s->id, name, sizeof name);
       return status_fail(st, "point %s/%d: the times do not increase", name, s->id.m);
