@@ -287,4 +287,42 @@ TEST(Commands, DamagedInputsEndWithOneLine) {
   EXPECT_NEAR(num(tau[0][4]), -0.2, 1e-12);
 }
 
+// An empty path (an entry of the Analyse window cleared by the user) made the programs write
+// their results as hidden files such as ".pmv" or "_rel.dat" into the working directory.
+TEST(Commands, EmptyPathArgumentIsRefusedNotAHiddenFileInTheWorkingDirectory) {
+  TempDir tmp, cwd;
+  const std::string good = tmp.path + "/good";
+  mkdir(good.c_str(), 0755);
+  fixture::write_mp(good, "0_50", 1, 0.05, 10.0, 20, 0.04, [](int i, double, double v[3]) {
+    v[0] = 30 + i % 3, v[1] = 1, v[2] = 0;
+  });
+  ASSERT_EQ(run(bin("velmean"), {good}).status, 0);
+  const std::string pm = good + "/Punktmittel";
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"velmean", {""}},
+      {"PMV", {good, ""}},
+      {"turbint", {good, "", pm}},
+      {"turbint", {good, tmp.path + "/t", ""}},
+      {"tscale", {good, "", "1"}},
+      {"eddysize", {pm, tmp.path + "/t", ""}},
+      {"shearxyz", {good, "", "0"}},
+      {"shearxr", {"", tmp.path + "/t"}},
+      {"bedgrid", {pm, tmp.path + "/g", "", tmp.path + "/b", "1.000000", "0", "0"}},
+  };
+  for (const Case& c : cases) {
+    fixture::RunResult r = run(bin(c.program), c.args, cwd.path);
+    EXPECT_EQ(r.status, 2) << c.program;
+    const std::string want = c.program + ": a path argument is empty; usage: " + c.program + " ";
+    EXPECT_EQ(r.err.substr(0, want.size()), want) << c.program;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.program;
+  }
+  for (const char* hidden : {".pmv", ".std", ".tz", ".ld", ".tau", ".sek", "_rel.dat", "_rel.bln"}) {
+    EXPECT_FALSE(fixture::exists(cwd.path + "/" + hidden)) << hidden;
+  }
+}
+
 }  // namespace
