@@ -171,4 +171,47 @@ TEST(BedgridFactor, FactorThatOverflowsAValueFails) {
   }
 }
 
+// eddysize took its time-scale argument as a file whenever a file of that name existed. With the
+// time-scale entry set to the point-means path (all results beside the campaign's "Punktmittel"),
+// tscale writes "Punktmittel.tz", but eddysize read the means in "Punktmittel" as time scales and
+// wrote |v| · vx as length scales without a word. The file of the target is read first, and a
+// file with the wrong number of values per point is refused.
+TEST(EddysizeInputs, TargetThatIsAlsoAFileReadsTheTargetsResult) {
+  TempDir tmp;
+  const std::string dir = tmp.path + "/camp";
+  mkdir(dir.c_str(), 0755);
+  // vx alternates 40 ± 3, vy and vz are constant: |v| = 40 cm/s and, over 100 samples, the lag-1
+  // coefficient is -99/100, so Tx = dt/2 · 1/(1 + 0.99) by the trapezoid cut at the crossing.
+  fixture::write_mp(dir, "0_50", 1, 0.005, 4.0, 100, 0.04, [](int i, double, double v[3]) {
+    v[0] = 40.0 + (i % 2 == 0 ? 3.0 : -3.0), v[1] = 0.0, v[2] = 0.0;
+  });
+  const std::string means = dir + "/Punktmittel";
+  AnalysisStatus st;
+  status_clear(&st);
+  ASSERT_EQ(run_velmean(dir.c_str(), &st), 0) << st.message;
+  ASSERT_EQ(run_pmv(dir.c_str(), means.c_str(), &st), 0) << st.message;
+  ASSERT_EQ(run_tscale(dir.c_str(), means.c_str(), 0, &st), 0) << st.message;
+  ASSERT_EQ(run_eddysize(means.c_str(), means.c_str(), (tmp.path + "/L").c_str(), &st), 0) << st.message;
+  auto rows = data_lines(tmp.path + "/L.ld");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NEAR(num(rows[0][4]), 40.0 * 0.02 / 1.99, 1e-8);
+
+  // A file of the wrong kind named as it stands: four values per point are no time scales,
+  // three are no point means.
+  struct Case {
+    std::string point_means, time_scales, message;
+  };
+  const Case cases[] = {
+      {means + ".pmv", means + ".pmv", means + ".pmv: 4 values per point where time scales have 3"},
+      {means + ".tz", means + ".tz", means + ".tz: 3 values per point where point means have 4"},
+  };
+  for (const Case& c : cases) {
+    status_clear(&st);
+    EXPECT_EQ(run_eddysize(c.point_means.c_str(), c.time_scales.c_str(), (tmp.path + "/L2").c_str(), &st), -1)
+        << c.message;
+    EXPECT_EQ(std::string(st.message), c.message);
+  }
+  EXPECT_FALSE(fixture::exists(tmp.path + "/L2.ld"));
+}
+
 }  // namespace
