@@ -46,18 +46,22 @@ ResultRow* begin_row(ResultTable* t, const PointSeries* s) {
   return r;
 }
 
-// Reads a result table from `path` as given when it names a file, else from path + ext.
-int read_table_or_target(const char* path, const char* ext, ResultTable* t, int min_values, AnalysisStatus* st) {
+// Reads a result table named by a target or a file: target + ext when that file exists, else
+// `path` itself. The target's file comes first because a target may also name a file of another
+// kind (the point-means file "Punktmittel" is the default target of the point means, and results
+// may be put beside it). The table must have `nvalues` values per point; `kind` names them.
+int read_table_or_target(const char* path, const char* ext, ResultTable* t, int nvalues, const char* kind,
+                         AnalysisStatus* st) {
   char buf[MAXPATH];
-  const char* use = path;
-  if (!file_exists(path)) {
-    if (join_path(path, ext, buf, sizeof buf, st) != 0) return -1;
-    if (!file_exists(buf)) return status_fail(st, "neither %s nor %s exists", path, buf);
-    use = buf;
+  if (join_path(path, ext, buf, sizeof buf, st) != 0) return -1;
+  const char* use = buf;
+  if (!file_exists(buf)) {
+    if (!file_exists(path)) return status_fail(st, "neither %s nor %s exists", path, buf);
+    use = path;
   }
   if (read_result_table(use, t, st) != 0) return -1;
-  if (t->nvalues < min_values) {
-    return status_fail(st, "%s: %d values per point where at least %d are needed", use, t->nvalues, min_values);
+  if (t->nvalues != nvalues) {
+    return status_fail(st, "%s: %d values per point where %s have %d", use, t->nvalues, kind, nvalues);
   }
   return 0;
 }
@@ -125,7 +129,7 @@ int run_pmv(const char* campaign, const char* target, AnalysisStatus* st) {
 
 int run_turbint(const char* campaign, const char* target, const char* point_means, AnalysisStatus* st) {
   if (list_campaign_points(campaign, &g_points, st) != 0) return -1;
-  if (read_table_or_target(point_means, ".pmv", &g_other, 3, st) != 0) return -1;
+  if (read_table_or_target(point_means, ".pmv", &g_other, 4, "point means", st) != 0) return -1;
   g_table.nrows = 0;
   g_table.nvalues = 6;
   for (int i = 0; i < g_points.n; ++i) {
@@ -181,8 +185,12 @@ int run_tscale(const char* campaign, const char* target, int with_coefficients, 
     if (read_point_series(campaign, &g_points.id[i], &g_series, st) != 0) return -1;
     const PointSeries* s = &g_series;
     if (s->n < 2) continue;
+    // The lags are taken at the mean interval; times that stand still or fall back (records
+    // joined, a restarted counter) would give a wrong interval.
+    bool increasing = true;
+    for (int k = 1; k < s->n && increasing; ++k) increasing = s->t[k] > s->t[k - 1];
     double dt = (s->t[s->n - 1] - s->t[0]) / (s->n - 1);
-    if (!(dt > 0.0)) {
+    if (!increasing || !(dt > 0.0)) {
       char name[16];
       lamella_name(&s->id, name, sizeof name);
       return status_fail(st, "point %s/%d: the times do not increase", name, s->id.m);
@@ -210,8 +218,8 @@ int run_tscale(const char* campaign, const char* target, int with_coefficients, 
 }
 
 int run_eddysize(const char* point_means, const char* time_scales, const char* target, AnalysisStatus* st) {
-  if (read_table_or_target(point_means, ".pmv", &g_other, 3, st) != 0) return -1;
-  if (read_table_or_target(time_scales, ".tz", &g_table, 3, st) != 0) return -1;
+  if (read_table_or_target(point_means, ".pmv", &g_other, 4, "point means", st) != 0) return -1;
+  if (read_table_or_target(time_scales, ".tz", &g_table, 3, "time scales", st) != 0) return -1;
   for (int i = 0; i < g_table.nrows; ++i) {
     ResultRow* r = &g_table.row[i];
     int k = find_result_row(&g_other, &r->id);

@@ -116,6 +116,19 @@ int run_bedgrid(const char* result, const char* geometry, const char* target, co
     return status_fail(st, "%s: the vector file needs three values per point, the file has %d", result,
                        g_result.nvalues);
   }
+  // A value that the factor drives out of range would be written as a value that cannot be
+  // computed; refuse the factor instead.
+  for (int i = 0; i < g_result.nrows; ++i) {
+    for (int c = 0; c < g_result.nvalues; ++c) {
+      double v = g_result.row[i].value[c];
+      if (std::isfinite(v) && !std::isfinite(v * factor)) {
+        char name[16];
+        lamella_name(&g_result.row[i].id, name, sizeof name);
+        return status_fail(st, "%s: point %s/%d: value %d times the factor %g overflows", result, name,
+                           g_result.row[i].id.m, c + 1, factor);
+      }
+    }
+  }
   if (read_section_profile(geometry, &g_profile, st) != 0) return -1;
   BaseData base;
   if (read_base_data(basedata, &base, st) != 0) return -1;

@@ -67,16 +67,21 @@ int list_campaign_points(const char* campaign, PointList* out, AnalysisStatus* s
 }
 
 int read_text_line(FILE* f, char* buf, size_t size, const char* path, int lineno, AnalysisStatus* st) {
-  if (!fgets(buf, static_cast<int>(size), f)) {
-    if (ferror(f)) return status_fail(st, "cannot read %s: %s", path, strerror(errno));
-    return 0;
+  // Read byte by byte: a line reader that stops at the first NUL would take the rest of a
+  // binary line for a line end and pass rubbish as a blank or a good line.
+  size_t len = 0;
+  bool any = false;
+  int c;
+  while ((c = getc_unlocked(f)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    if (c == '\0') return status_fail(st, "%s line %d: binary data (NUL byte)", path, lineno);
+    if (len + 1 >= size) return status_fail(st, "%s line %d: line too long", path, lineno);
+    buf[len++] = static_cast<char>(c);
   }
-  size_t len = strlen(buf);
-  if (len > 0 && buf[len - 1] == '\n') {
-    buf[--len] = '\0';
-  } else if (!feof(f)) {
-    return status_fail(st, "%s line %d: line too long", path, lineno);
-  }
+  if (c == EOF && ferror(f)) return status_fail(st, "cannot read %s: %s", path, strerror(errno));
+  buf[len] = '\0';
+  if (!any) return 0;
   if (len > 0 && buf[len - 1] == '\r') buf[--len] = '\0';
   return 1;
 }

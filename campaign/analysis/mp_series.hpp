@@ -58,8 +58,9 @@ int list_campaign_points(const char* campaign, PointList* out, AnalysisStatus* s
 // finite numbers. An empty file gives n = 0 (y and z are then NaN).
 int read_point_series(const char* campaign, const PointId* id, PointSeries* s, AnalysisStatus* st);
 
-// Reads the next text line of f into buf, without its line end. Returns 1 for a line, 0 at the
-// end of the file, -1 with a failure when a line does not fit into buf or the read fails.
+// Reads the next text line of f into buf, without its line end ("\n" or "\r\n"); a last line
+// without line end counts. Returns 1 for a line, 0 at the end of the file, -1 with a failure
+// when a line does not fit into buf (size - 1 characters), holds a NUL byte or the read fails.
 int read_text_line(FILE* f, char* buf, size_t size, const char* path, int lineno, AnalysisStatus* st);
 
 // Parses up to `count` numbers separated by blanks, tabs or commas from text into out.

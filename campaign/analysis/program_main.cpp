@@ -30,18 +30,19 @@ bool parse_double(const char* text, double* out) {
 struct Usage {
   const char* name;
   int nargs;
+  int npaths;  // the first npaths arguments are paths
   const char* args;
 };
 
 const Usage kUsage[] = {
-    {"velmean", 1, "CAMPAIGN"},
-    {"PMV", 2, "CAMPAIGN TARGET"},
-    {"turbint", 3, "CAMPAIGN TARGET POINT-MEANS"},
-    {"tscale", 3, "CAMPAIGN TARGET 0|1"},
-    {"eddysize", 3, "POINT-MEANS TIME-SCALES TARGET"},
-    {"shearxyz", 3, "CAMPAIGN TARGET 0|1"},
-    {"shearxr", 2, "CAMPAIGN TARGET"},
-    {"bedgrid", 7, "RESULT GEOMETRY TARGET BASEDATA FACTOR 0|1|2 0|1"},
+    {"velmean", 1, 1, "CAMPAIGN"},
+    {"PMV", 2, 2, "CAMPAIGN TARGET"},
+    {"turbint", 3, 3, "CAMPAIGN TARGET POINT-MEANS"},
+    {"tscale", 3, 2, "CAMPAIGN TARGET 0|1"},
+    {"eddysize", 3, 3, "POINT-MEANS TIME-SCALES TARGET"},
+    {"shearxyz", 3, 2, "CAMPAIGN TARGET 0|1"},
+    {"shearxr", 2, 2, "CAMPAIGN TARGET"},
+    {"bedgrid", 7, 4, "RESULT GEOMETRY TARGET BASEDATA FACTOR 0|1|2 0|1"},
 };
 
 int usage(const Usage* u, const char* why) {
@@ -62,6 +63,11 @@ int analysis_program_main(const char* name, int argc, char** argv) {
   }
   if (argc - 1 != u->nargs) return usage(u, "wrong number of arguments");
   char** a = argv + 1;
+  // An empty target would put the result as a hidden file (".tz", "_rel.dat") into whatever
+  // directory the program was started in.
+  for (int i = 0; i < u->npaths; ++i) {
+    if (a[i][0] == '\0') return usage(u, "a path argument is empty");
+  }
   AnalysisStatus st;
   status_clear(&st);
   int flag = 0;

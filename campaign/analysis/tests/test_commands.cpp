@@ -151,4 +151,178 @@ TEST(Commands, ChainVelmeanPmvBedgrid) {
             "1.800000,11.900000\n0.800000,11.900000\n0.371429,11.900000\n");
 }
 
+// The argument lists the Analyse window builds with the paths it proposes after the base data:
+// the point-means target is campaign + "/Punktmittel" (the file velmean writes, so PMV writes
+// beside it), the other targets lie in an evaluation folder. Every program must find what the
+// one before it wrote, and bedgrid must read every result under target + extension.
+TEST(Commands, ArgumentListsOfTheAnalyseWindowConnect) {
+  TempDir tmp;
+  const std::string campaign = tmp.path + "/Hellbach/adv/000000_I4";
+  const std::string eval = tmp.path + "/Auswertung";
+  for (const std::string& d : {tmp.path + "/Hellbach", tmp.path + "/Hellbach/adv", campaign, eval}) {
+    mkdir(d.c_str(), 0755);
+  }
+  for (int m = 1; m <= 2; ++m) {
+    fixture::write_mp(campaign, "0_50", m, 0.05, 5.0 * m, 100, 0.04, [m](int i, double, double v[3]) {
+      v[0] = 20.0 * m + (i % 2 == 0 ? 1.0 : -1.0);
+      v[1] = (i % 4 < 2 ? 0.5 : -0.5);
+      v[2] = (i % 2 == 0 ? -0.25 : 0.25);
+    });
+  }
+  const std::string geo = tmp.path + "/Hellbachprof4.txt", base = campaign + "/Grunddaten.txt";
+  write_file(geo, "101.00\n0.0 101.2\n1.0 100.2\n3.0 100.0\n4.0 101.2\n");
+  write_file(base, campaign + "\t0.500000\t1.000000\t0.000000\t0.000000\t7.000000\n");
+  const std::string means = campaign + "/Punktmittel";
+  const std::string t_std = eval + "/Turbulenzintensitaet_000000_I4", t_tz = eval + "/Zeitskale_000000_I4",
+                    t_ld = eval + "/Laengenskale_000000_I4", t_tau = eval + "/Schubspannung_xyz_000000_I4",
+                    t_sek = eval + "/Schubspannung_xr_000000_I4";
+  struct Step {
+    std::string program;
+    std::vector<std::string> args;
+    std::string writes;
+  };
+  const Step steps[] = {
+      {"velmean", {campaign}, means},
+      {"PMV", {campaign, means}, means + ".pmv"},
+      {"turbint", {campaign, t_std, means}, t_std + ".std"},
+      {"tscale", {campaign, t_tz, "1"}, t_tz + ".tz"},
+      {"eddysize", {means, t_tz, t_ld}, t_ld + ".ld"},
+      {"shearxyz", {campaign, t_tau, "1"}, t_tau + ".tau"},
+      {"shearxr", {campaign, t_sek}, t_sek + ".sek"},
+  };
+  for (const Step& s : steps) {
+    fixture::RunResult r = run(bin(s.program), s.args);
+    ASSERT_EQ(r.status, 0) << s.program << ": " << r.err;
+    ASSERT_TRUE(fixture::exists(s.writes)) << s.program;
+  }
+  EXPECT_TRUE(fixture::exists(t_tz + "_0_50_1.akf"));
+  EXPECT_TRUE(fixture::exists(t_tz + "_0_50_2.akf"));
+  // Length scale of point 2 by hand: vy and vz average to zero, so |v| = 40 cm/s; Tx of an
+  // alternating series is dt/2 · 1/(1 + 0.99) (lag-1 coefficient -99/100).
+  auto ld = data_lines(t_ld + ".ld");
+  ASSERT_EQ(ld.size(), 2u);
+  EXPECT_NEAR(num(ld[1][4]), 40.0 * 0.02 / 1.99, 1e-8);
+
+  struct Export {
+    std::string target, ext, factor, extra;
+    size_t values;  // value columns of the result
+  };
+  const Export exports[] = {
+      {means, ".pmv", "0.010000", "1", 4}, {t_std, ".std", "1.000000", "0", 6}, {t_tz, ".tz", "1.000000", "0", 3},
+      {t_ld, ".ld", "1.000000", "0", 3},   {t_tau, ".tau", "1.000000", "0", 6}, {t_sek, ".sek", "1.000000", "0", 4},
+  };
+  for (const Export& e : exports) {
+    fixture::RunResult r = run(bin("bedgrid"), {e.target + e.ext, geo, e.target, base, e.factor, "2", e.extra});
+    ASSERT_EQ(r.status, 0) << e.ext << ": " << r.err;
+    for (const char* frame : {"_rel", "_abs"}) {
+      auto rows = data_lines(e.target + frame + ".dat");
+      ASSERT_EQ(rows.size(), 2u) << e.ext << frame;
+      EXPECT_EQ(rows[0].size(), 2 + e.values) << e.ext << frame;
+      EXPECT_TRUE(fixture::exists(e.target + frame + ".bln")) << e.ext;
+      EXPECT_EQ(fixture::exists(e.target + frame + ".vec"), e.extra == "1") << e.ext;
+    }
+  }
+}
+
+// Damaged input files and absurd option texts end every program with one line on standard error
+// and a nonzero status; good files with CR LF line ends are read.
+TEST(Commands, DamagedInputsEndWithOneLine) {
+  TempDir tmp;
+  auto campaign_with = [&](const std::string& name, const std::string& mp) {
+    const std::string dir = tmp.path + "/" + name;
+    mkdir(dir.c_str(), 0755);
+    mkdir((dir + "/0_50").c_str(), 0755);
+    write_file(dir + "/0_50/1.mp", mp);
+    return dir;
+  };
+  const std::string binary = campaign_with("binary", std::string("\0\x01\x02\xff", 4));
+  const std::string rubbish = campaign_with("rubbish", "\x7f" "ELF\x02\x01\x01\n\xff\xfe\n");
+  const std::string short_mp = campaign_with("short", "0.020000\t0.005000\t4.000000\t10\t1\t0\n");
+  const std::string crlf = campaign_with("crlf",
+                                         "0.0\t0.005\t4.0\t10\t1\t0\r\n0.1\t0.005\t4.0\t12\t3\t-1\r\n"
+                                         "0.2\t0.005\t4.0\t10\t1\t0\r\n0.3\t0.005\t4.0\t8\t-1\t1\r\n");
+  const std::string geo = tmp.path + "/prof.txt", pmv = tmp.path + "/M.pmv";
+  write_file(geo, "101.00\n0.0 101.2\n1.0 100.2\n3.0 100.0\n4.0 101.2\n");
+  write_file(pmv, "# lamella\tpoint\ty\tz_cm\tvx\tvy\tvz\tvmag\n0_50\t1\t0.005\t4\t10\t1\t0\t10.0498756\n");
+  const std::string base = crlf + "/Grunddaten.txt";
+  write_file(base, crlf + "\t0.500000\t1.000000\t0.000000\t0.000000\t7.000000\r\n");
+  const std::string t = tmp.path + "/t";
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // start of standard error; empty for success
+  };
+  const Case cases[] = {
+      {"velmean", {binary}, 1, "velmean: " + binary + "/0_50/1.mp line 1: binary data (NUL byte)"},
+      {"shearxr", {rubbish, t}, 1, "shearxr: " + rubbish + "/0_50/1.mp line 1: expected six numbers"},
+      {"tscale", {short_mp, t, "0"}, 1, "tscale: no point of " + short_mp + " has two samples"},
+      {"turbint", {short_mp, t, short_mp + "/none"}, 1, "turbint: neither " + short_mp + "/none nor"},
+      {"velmean", {crlf}, 0, ""},
+      {"shearxyz", {crlf, t, "0"}, 0, ""},
+      {"bedgrid", {pmv, geo, t, tmp.path + "/Grunddaten.txt", "0.010000", "0", "1"}, 1,
+       "bedgrid: cannot open base data " + tmp.path + "/Grunddaten.txt: No such file or directory"},
+      {"bedgrid", {pmv, geo, t, base, "0.010000", "2", "1"}, 0, ""},
+      {"bedgrid", {pmv, geo, t, base, "1e999", "0", "0"}, 2, "bedgrid: the factor must be a number"},
+      {"bedgrid", {pmv, geo, t, base, "nan", "0", "0"}, 2, "bedgrid: the factor must be a number"},
+      {"bedgrid", {pmv, geo, t, base, "", "0", "0"}, 2, "bedgrid: the factor must be a number"},
+      {"bedgrid", {pmv, geo, t, base, "0.01 m/s", "0", "0"}, 2, "bedgrid: the factor must be a number"},
+      {"bedgrid", {pmv, geo, t, base, "1e308", "0", "0"}, 1,
+       "bedgrid: " + pmv + ": point 0_50/1: value 1 times the factor 1e+308 overflows"},
+  };
+  for (const Case& c : cases) {
+    fixture::RunResult r = run(bin(c.program), c.args);
+    std::string what = c.program + " " + c.args[0];
+    EXPECT_EQ(r.status, c.status) << what << "\n" << r.err;
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << what;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.err.empty() ? 0 : 1) << what;
+  }
+  // The CR LF records give the hand values of the four-sample point: means 10, 1, 0, and
+  // C(x,y) = 2 cm²/s², so τxy = -0.1 · 2 N/m².
+  auto pm = data_lines(crlf + "/Punktmittel");
+  ASSERT_EQ(pm.size(), 1u);
+  EXPECT_EQ(pm[0][4] + " " + pm[0][5] + " " + pm[0][6] + " " + pm[0][7], "10 1 0 4");
+  auto tau = data_lines(t + ".tau");
+  ASSERT_EQ(tau.size(), 1u);
+  EXPECT_NEAR(num(tau[0][4]), -0.2, 1e-12);
+}
+
+// An empty path (an entry of the Analyse window cleared by the user) made the programs write
+// their results as hidden files such as ".pmv" or "_rel.dat" into the working directory.
+TEST(Commands, EmptyPathArgumentIsRefusedNotAHiddenFileInTheWorkingDirectory) {
+  TempDir tmp, cwd;
+  const std::string good = tmp.path + "/good";
+  mkdir(good.c_str(), 0755);
+  fixture::write_mp(good, "0_50", 1, 0.05, 10.0, 20, 0.04, [](int i, double, double v[3]) {
+    v[0] = 30 + i % 3, v[1] = 1, v[2] = 0;
+  });
+  ASSERT_EQ(run(bin("velmean"), {good}).status, 0);
+  const std::string pm = good + "/Punktmittel";
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"velmean", {""}},
+      {"PMV", {good, ""}},
+      {"turbint", {good, "", pm}},
+      {"turbint", {good, tmp.path + "/t", ""}},
+      {"tscale", {good, "", "1"}},
+      {"eddysize", {pm, tmp.path + "/t", ""}},
+      {"shearxyz", {good, "", "0"}},
+      {"shearxr", {"", tmp.path + "/t"}},
+      {"bedgrid", {pm, tmp.path + "/g", "", tmp.path + "/b", "1.000000", "0", "0"}},
+  };
+  for (const Case& c : cases) {
+    fixture::RunResult r = run(bin(c.program), c.args, cwd.path);
+    EXPECT_EQ(r.status, 2) << c.program;
+    const std::string want = c.program + ": a path argument is empty; usage: " + c.program + " ";
+    EXPECT_EQ(r.err.substr(0, want.size()), want) << c.program;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.program;
+  }
+  for (const char* hidden : {".pmv", ".std", ".tz", ".ld", ".tau", ".sek", "_rel.dat", "_rel.bln"}) {
+    EXPECT_FALSE(fixture::exists(cwd.path + "/" + hidden)) << hidden;
+  }
+}
+
 }  // namespace
