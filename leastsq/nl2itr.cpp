@@ -621,6 +621,18 @@ void finish(Ctx& c, int code) {
   c.iv[IV_MODE] = 0;
 }
 
+// Radius of a step recomputed within the iteration (codes 1 and 5): the radius factor times
+// the radius, or times ||D s|| of the step just tried when that step was shorter.  A step
+// limited by the radius has ||D s|| in the band around the radius, so the radius scales as
+// it is; but an unconstrained minimiser well inside the radius would still lie inside a
+// radius shrunk from the radius itself, and the same trial point would be computed and
+// evaluated again.  Only the radius of a new iteration starts from ||D s|| always.
+void shrink_or_grow_radius(Ctx& c) {
+  double base = c.v[V_RADIUS];
+  if (c.v[V_DSTNRM] < base) base = c.v[V_DSTNRM];
+  c.v[V_RADIUS] = c.v[V_RADFAC] * base;
+}
+
 // Act on the assessment code.
 void act(Ctx& c) {
   int irc = c.iv[IV_IRC];
@@ -648,7 +660,7 @@ void act(Ctx& c) {
       return;
     }
     if (irc == 1) {
-      c.v[V_RADIUS] = c.v[V_RADFAC] * c.v[V_RADIUS];
+      shrink_or_grow_radius(c);
       compute_step(c);
       request_trial(c);
       return;
@@ -656,11 +668,8 @@ void act(Ctx& c) {
     accept(c);
     return;
   }
-  // A recomputed step (codes 1 and 5) scales the trust radius itself, not ||D s|| of the
-  // step just tried: an unconstrained step shorter than the radius does not pull the radius
-  // down to its own length.  Only the radius of a new iteration starts from ||D s||.
   if (irc == 5) {
-    c.v[V_RADIUS] = c.v[V_RADFAC] * c.v[V_RADIUS];
+    shrink_or_grow_radius(c);
     compute_step(c);
     request_trial(c);
     return;

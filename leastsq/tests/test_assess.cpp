@@ -151,73 +151,123 @@ TEST(Assessment, UnusableTrialPointIsNeverAccepted) {
   EXPECT_LT(v[V_F0], f0);
 }
 
-// A step recomputed in the same iteration (codes 1 and 5) gets the trust radius times the
-// radius factor, not ||D s|| of the step just tried times the factor.  Straight line y = 1 + 2t
-// answered by hand from x = (1, 1): D from the column norms is (2, sqrt(30)), so the
-// Gauss-Newton step (0, 1) has ||D s|| = sqrt(30) = 5.48, well inside the first radius
-// LMAX0 / 1.1 = 90.9 (unconstrained), and far outside it when LMAX0 = 1 (constrained, in the
-// band 0.9 to 1.1 times 1/1.1).
-TEST(Assessment, RecomputedStepScalesTheTrustRadius) {
+// Straight line y = 1 + 2t at t = 1..4 answered by hand through the reverse communication
+// from x = (1, 1): D from the column norms is (2, sqrt(30)), so the Gauss-Newton step (0, 1)
+// has ||D s|| = sqrt(30) = 5.48, well inside the first radius LMAX0 / 1.1 = 90.9 when
+// LMAX0 = 100 (unconstrained, V(5) = 0), and far outside it when LMAX0 = 1 (constrained, in
+// the band 0.9 to 1.1 times 1/1.1).
+struct LineByHand {
   enum Reply { TEN_TIMES, TOO_BIG, EXACT };
-  struct Case {
-    const char* why;
-    double lmax0;
-    Reply reply;
-    int irc;          // assessment code
-    double radfac;    // radius factor expected, 0 when only the rule is checked
-  };
-  const Case cases[] = {
-      {"f above f0: Fletcher's decrease, code 1", 100.0, TEN_TIMES, 1, 0.0},
-      {"residuals beyond RLIMIT: DECFAC, code 5", 100.0, TOO_BIG, 5, 0.5},
-      {"good decrease of a constrained step: RDFCMX, code 5", 1.0, EXACT, 5, 4.0},
-  };
-  const int n = 4, p = 2;
-  const double T[n] = {1, 2, 3, 4};
-  const double Y[n] = {3, 5, 7, 9};
-  for (const Case& k : cases) {
-    std::vector<int> iv(nl_liv(p), 0);
-    std::vector<double> v(nl_lv(p, n), 0.0), jac(n * p), r(n), x = {1.0, 1.0};
-    VLayout L = nl_layout(p, n);
-    double* d = v.data() + L.d;
+  static const int n = 4, p = 2;
+  std::vector<int> iv;
+  std::vector<double> v, jac, r, r0, x;
+  double* d;
+  explicit LineByHand(double lmax0)
+      : iv(nl_liv(p), 0), v(nl_lv(p, n), 0.0), jac(n * p), r(n), x{1.0, 1.0} {
+    d = v.data() + nl_layout(p, n).d;
     DFAULT(iv.data(), v.data());
     iv[IV_COVREQ] = -3;
     iv[IV_COVPRT] = 0;
-    v[V_LMAX0] = k.lmax0;
-    auto resid = [&] {
-      for (int i = 0; i < n; ++i) r[i] = Y[i] - x[0] - x[1] * T[i];
-    };
+    v[V_LMAX0] = lmax0;
     resid();
-    std::vector<double> r0 = r;
+    r0 = r;
     for (int i = 0; i < n; ++i) {
       jac[i] = -1.0;
-      jac[i + n] = -T[i];
+      jac[i + n] = -(i + 1.0);
     }
-    NL2ITR(d, iv.data(), jac.data(), n, n, p, r.data(), v.data(), x.data());
-    ASSERT_EQ(iv[IV_REQ], 1) << k.why;
-    const double radius = v[V_RADIUS];
-    const double tried = v[V_DSTNRM];
-    ASSERT_DOUBLE_EQ(radius, k.lmax0 / 1.1) << k.why;
-    ASSERT_GT(std::fabs(tried - radius), 1e-6 * radius)
-        << k.why << ": the case must tell the radius from the length of the step";
-    if (k.reply == TEN_TIMES) {
+  }
+  void resid() {
+    for (int i = 0; i < n; ++i) r[i] = (3.0 + 2.0 * i) - x[0] - x[1] * (i + 1.0);
+  }
+  // Residuals of the requested trial point: ten times those of the start (f goes up),
+  // beyond RLIMIT, or the exact ones.
+  void answer(Reply reply) {
+    if (reply == TEN_TIMES) {
       for (int i = 0; i < n; ++i) r[i] = 10.0 * r0[i];
-    } else if (k.reply == TOO_BIG) {
+    } else if (reply == TOO_BIG) {
       for (int i = 0; i < n; ++i) r[i] = 1e200;
     } else {
       resid();
     }
-    NL2ITR(d, iv.data(), jac.data(), n, n, p, r.data(), v.data(), x.data());
-    ASSERT_EQ(iv[IV_REQ], 1) << k.why << ": the step is recomputed and f requested";
-    EXPECT_EQ(iv[IV_IRC], k.irc) << k.why;
-    if (k.radfac > 0.0) {
-      EXPECT_EQ(v[V_RADFAC], k.radfac) << k.why;
+  }
+  void call() { NL2ITR(d, iv.data(), jac.data(), n, n, p, r.data(), v.data(), x.data()); }
+};
+
+// A step recomputed in the same iteration (codes 1 and 5) gets the radius factor times the
+// trust radius when the step just tried was limited by the radius; an unconstrained step
+// shorter than the radius gets the factor times its own length ||D s||.
+TEST(Assessment, RecomputedStepScalesTheTrustRadius) {
+  struct Case {
+    const char* why;
+    double lmax0;
+    LineByHand::Reply reply;
+    bool constrained;  // the step tried was limited by the radius
+    int irc;           // assessment code
+    double radfac;     // radius factor expected, 0 when only the rule is checked
+  };
+  const Case cases[] = {
+      {"f above f0: Fletcher's decrease, code 1", 100.0, LineByHand::TEN_TIMES, false, 1, 0.0},
+      {"residuals beyond RLIMIT: DECFAC, code 5", 100.0, LineByHand::TOO_BIG, false, 5, 0.5},
+      {"good decrease of a constrained step: RDFCMX, code 5", 1.0, LineByHand::EXACT, true, 5,
+       4.0},
+  };
+  for (const Case& k : cases) {
+    LineByHand h(k.lmax0);
+    h.call();
+    ASSERT_EQ(h.iv[IV_REQ], 1) << k.why;
+    const double radius = h.v[V_RADIUS];
+    const double tried = h.v[V_DSTNRM];
+    ASSERT_DOUBLE_EQ(radius, k.lmax0 / 1.1) << k.why;
+    ASSERT_GT(std::fabs(tried - radius), 1e-6 * radius)
+        << k.why << ": the case must tell the radius from the length of the step";
+    if (k.constrained) {
+      ASSERT_NE(h.v[V_STPPAR], 0.0) << k.why;
+      ASSERT_GT(tried, radius) << k.why << ": the rule must differ from the one of a short step";
+    } else {
+      ASSERT_EQ(h.v[V_STPPAR], 0.0) << k.why;
+      ASSERT_DOUBLE_EQ(tried, std::sqrt(30.0)) << k.why;
+      ASSERT_LT(tried, radius) << k.why;
     }
-    EXPECT_DOUBLE_EQ(v[V_RADIUS], v[V_RADFAC] * radius) << k.why;
+    h.answer(k.reply);
+    h.call();
+    ASSERT_EQ(h.iv[IV_REQ], 1) << k.why << ": the step is recomputed and f requested";
+    EXPECT_EQ(h.iv[IV_IRC], k.irc) << k.why;
+    if (k.radfac > 0.0) {
+      EXPECT_EQ(h.v[V_RADFAC], k.radfac) << k.why;
+    }
+    EXPECT_DOUBLE_EQ(h.v[V_RADIUS], h.v[V_RADFAC] * (k.constrained ? radius : tried)) << k.why;
     // The recomputed step lies in the band of the new radius or is the unconstrained minimiser.
-    double dst = v[V_DSTNRM], rad = v[V_RADIUS];
+    double dst = h.v[V_DSTNRM], rad = h.v[V_RADIUS];
     bool in_band = dst >= 0.9 * rad * (1 - 1e-12) && dst <= 1.1 * rad * (1 + 1e-12);
-    bool minimiser = v[V_STPPAR] == 0.0 && dst <= 1.1 * rad;
+    bool minimiser = h.v[V_STPPAR] == 0.0 && dst <= 1.1 * rad;
     EXPECT_TRUE(in_band || minimiser) << k.why << ": ||D s|| " << dst << ", radius " << rad;
+  }
+}
+
+// A rejected unconstrained step well inside the radius (f went up, or the residuals were
+// unusable): a radius shrunk from the radius itself would still hold the same minimiser, and
+// the identical trial point would be evaluated again.  Each rejection must instead lead to a
+// different, shorter step, over several rejections in a row.
+TEST(Assessment, RejectedUnconstrainedStepIsNotEvaluatedAgain) {
+  const LineByHand::Reply replies[] = {LineByHand::TEN_TIMES, LineByHand::TOO_BIG};
+  for (LineByHand::Reply reply : replies) {
+    LineByHand h(100.0);
+    h.call();
+    ASSERT_EQ(h.iv[IV_REQ], 1);
+    ASSERT_EQ(h.v[V_STPPAR], 0.0) << "the first step must be the unconstrained minimiser";
+    for (int round = 0; round < 3; ++round) {
+      const std::vector<double> tried = h.x;
+      const double length = h.v[V_DSTNRM];
+      const int evals = h.iv[IV_NFCALL];
+      h.answer(reply);
+      h.call();
+      ASSERT_EQ(h.iv[IV_REQ], 1) << "reply " << reply << ", round " << round;
+      EXPECT_EQ(h.iv[IV_NFCALL], evals + 1);
+      double moved = std::max(std::fabs(h.x[0] - tried[0]), std::fabs(h.x[1] - tried[1]));
+      EXPECT_GT(moved, 1e-3) << "reply " << reply << ", round " << round
+                             << ": the same trial point is requested again";
+      EXPECT_LT(h.v[V_DSTNRM], 0.6 * length) << "reply " << reply << ", round " << round;
+    }
   }
 }
 

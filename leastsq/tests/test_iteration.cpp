@@ -154,6 +154,48 @@ TEST(Convergence, StopCodesOfSimpleFits) {
   EXPECT_LE(g_cap.st.niter, 21);
 }
 
+// The decay 3 exp(-0.7 x) from (2, 1): the first Gauss-Newton step lies far inside the first
+// radius and overshoots, so it is rejected while still inside the shrunk radius.  No trial
+// point may be evaluated twice in a row, and with MIT = 2 (2 MIT = 4 function evaluations) the two
+// iterations must take their steps and stop on the iteration limit, not spend every allowed
+// evaluation on one point and stop on the evaluation limit.
+TEST(Convergence, RejectedShortStepIsNotTriedAgainInTheDecayFit) {
+  std::vector<double> x(10), y(10);
+  for (int i = 0; i < 10; ++i) {
+    x[i] = 0.5 * (i + 1);
+    y[i] = 3.0 * std::exp(-0.7 * x[i]) + 0.01 * ((i * 7) % 5 - 2);
+  }
+  struct Run {
+    int mit;
+    int stop;   // stop code expected
+  };
+  const Run runs[] = {{2, 10}, {0, -1}};   // -1: a convergence stop, 3 to 6
+  for (const Run& k : runs) {
+    std::vector<std::vector<double>> points;
+    auto decay = [&](const double* b, const double* xx, int n, double* f) {
+      points.push_back({b[0], b[1]});
+      for (int i = 0; i < n; ++i) f[i] = b[0] * std::exp(-b[1] * xx[i]);
+    };
+    Fit r = fit(x, y, std::vector<double>(10, 1.0), {2.0, 1.0}, decay, k.mit);
+    if (k.stop > 0) {
+      EXPECT_EQ(g_cap.st.stop, k.stop) << "MIT " << k.mit;
+      EXPECT_EQ(g_cap.st.niter, k.mit);
+      EXPECT_EQ(r.errchk, 6);
+    } else {
+      EXPECT_GE(g_cap.st.stop, 3) << g_cap.st.stop;
+      EXPECT_LE(g_cap.st.stop, 6) << g_cap.st.stop;
+      EXPECT_EQ(r.errchk, 0);
+      EXPECT_NEAR(r.par[0], 3.0, 0.05);
+      EXPECT_NEAR(r.par[1], 0.7, 0.02);
+    }
+    EXPECT_NE(r.par[0], 2.0) << "MIT " << k.mit << ": a step is taken";
+    for (size_t i = 1; i < points.size(); ++i)
+      EXPECT_FALSE(points[i] == points[i - 1])
+          << "MIT " << k.mit << ": evaluation " << i + 1 << " repeats (" << points[i][0]
+          << ", " << points[i][1] << ")";
+  }
+}
+
 // Weighted straight line by hand: the weighted normal equations.
 LineRef wline_ref(const std::vector<double>& x, const std::vector<double>& y,
                   const std::vector<double>& w) {

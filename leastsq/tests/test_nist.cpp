@@ -21,7 +21,8 @@ struct Outcome {
   int errchk;
 };
 
-Outcome run(const nist::Problem& pb, const std::vector<double>& start, nist::Model model) {
+Outcome run(const nist::Problem& pb, const std::vector<double>& start, nist::Model model,
+            int mit = 100) {
   int n = pb.n, npar = pb.npar;
   std::vector<double> wt(n, 1.0), res(n, 0.0), par = start;
   int evals = 0;
@@ -35,7 +36,7 @@ Outcome run(const nist::Problem& pb, const std::vector<double>& start, nist::Mod
   double scale[1] = {0.0};
   std::ostringstream report;
   leastsq::NLSWC(pb.y.data(), wt.data(), pb.x.data(), n, pb.m, n, f, par.data(), npar,
-                 res.data(), 20000, ifixed, stp, 100, 0.0, -1.0, scale, 0.0, 1, 0, report);
+                 res.data(), 20000, ifixed, stp, mit, 0.0, -1.0, scale, 0.0, 1, 0, report);
   Outcome o{11.0, 0.0, evals, leastsq::errchk_code()};
   for (int k = 0; k < npar; ++k) {
     double d = nist::lre(par[k], pb.cert[k]);
@@ -59,8 +60,8 @@ struct Pin {
 // rounding of the residuals, about 3 digits are reachable).  0 where the certified minimum is
 // not reached (MGH17, MGH09, BoxBOD and MGH10 from start 1, MGH10 from start 2).  The pins are
 // those of the engine that, for a step recomputed within an iteration (assessment codes 1 and
-// 5), multiplies the trust radius itself by the radius factor, not ||D s|| of the step just
-// tried; only a new iteration starts its radius from ||D s|| of the accepted step.
+// 5), multiplies by the radius factor the trust radius, or ||D s|| of the step just tried when
+// that step was shorter; a new iteration starts its radius from ||D s|| of the accepted step.
 const Pin PINS[] = {
     {"Misra1a", 8, 9},  {"Chwirut2", 7, 8}, {"Chwirut1", 7, 7}, {"Lanczos3", 6, 5},
     {"Gauss1", 8, 8},   {"Gauss2", 8, 8},   {"DanWood", 9, 8},  {"Misra1b", 8, 8},
@@ -141,9 +142,10 @@ TEST(CertifiedProblems, StandardDeviationsOfTheEstimates) {
   leastsq::set_final_observer(nullptr);
 }
 
-// MGH10 from start 1 (b2 = 400000 and b3 = 25000, where the minimum has 6181 and 345) creeps
-// along a narrow curved valley with about two trial steps per iteration: with MIT = 100 it
-// spends the evaluation limit 2 MIT = 200 in its 99th iteration, before the iteration limit.
+// MGH17 from start 1 (b4 = 1 and b5 = 2, where the minimum has 0.0129 and 0.0221) spends
+// many rejected trial steps on its first iterations, each shrinking the radius: with MIT = 20
+// it reaches the evaluation limit 2 MIT = 40 in its 4th iteration, long before the iteration
+// limit, and keeps the best point reached.
 TEST(CertifiedProblems, EvaluationLimitStopsWithTheBestPointKept) {
   leastsq::FinalState st{};
   static leastsq::FinalState* out = nullptr;
@@ -152,14 +154,16 @@ TEST(CertifiedProblems, EvaluationLimitStopsWithTheBestPointKept) {
   int count = 0;
   const nist::Entry* e = nist::entries(&count);
   nist::Problem pb;
-  ASSERT_TRUE(nist::load(NIST_DATA_DIR, "MGH10", pb));
+  ASSERT_TRUE(nist::load(NIST_DATA_DIR, "MGH17", pb));
   nist::Model model = nullptr;
   for (int k = 0; k < count; ++k)
-    if (std::string(e[k].name) == "MGH10") model = e[k].model;
-  Outcome o = run(pb, pb.start1, model);
+    if (std::string(e[k].name) == "MGH17") model = e[k].model;
+  const int mit = 20;
+  Outcome o = run(pb, pb.start1, model, mit);
   leastsq::set_final_observer(nullptr);
   EXPECT_EQ(st.stop, 9);
-  EXPECT_EQ(st.nfcall, 200);
+  EXPECT_EQ(st.nfcall, 2 * mit);
+  EXPECT_LT(st.niter, mit) << "the evaluation limit, not the iteration limit, ends the fit";
   EXPECT_EQ(o.errchk, 6);
   EXPECT_EQ(leastsq::g_errchk.flags[5], 1);
   EXPECT_EQ(st.covmat, 0);
