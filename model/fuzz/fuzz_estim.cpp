@@ -4,46 +4,24 @@
 // input is the data file and fixed controls are used.  Inputs of odd length run a dynamic
 // simulation, inputs of even length a steady-state one.
 //
-// Fatal input errors and record-layer failures end a normal run with exit(); here the
-// model's end-of-run handler jumps back (siglongjmp), the files are closed and the state reset.
+// Fatal ends of a run return to the harness (run_harness.hpp).
 // Work is bounded before the run: the iteration limit of the controls is capped at 10, and an
 // input whose data file holds a number above 50 in columns 1-15 of any record (an observation
 // time or distance far beyond the fixed stream) is passed over, since the estimation time loop
 // runs up to the last observation time.
-#include <setjmp.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "model/driver.hpp"
 #include "model/estimation.hpp"
+#include "model/fuzz/run_harness.hpp"
 #include "model/state.hpp"
 #include "records/records.hpp"
 
 namespace {
 
-sigjmp_buf g_jump;
-std::string g_dir;
-std::string g_home;
-
-void on_end_of_run(int /*status*/) { siglongjmp(g_jump, 1); }
-
-void remove_run_dir() {
-  std::error_code ec;
-  std::filesystem::remove_all(g_dir, ec);
-}
-
-void put_file(const std::string& path, const std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) std::abort();
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-}
+using fuzzrun::put_file;
 
 // Two reaches of 5 segments, one print location per reach.
 std::string params(bool steady) {
@@ -118,20 +96,19 @@ std::string cap_iterations(const std::string& nlsq) {
 
 }  // namespace
 
+static void run_stages() {
+  kavo::kavo1.NGRPRCH = 0;
+  kavo::kavo1.NOBSRCH = 0;
+  kavo::kavoest.NPAR = kavo::NPARMAX;
+  kavo::maininit();
+  kavo::reachest();
+  kavo::mainrun();
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char tmpl[] = "/tmp/fuzz_estim_XXXXXX";
-  char* d = mkdtemp(tmpl);
-  if (d == nullptr) std::abort();
-  g_dir = d;
-  char cwd[4096];
-  if (getcwd(cwd, sizeof cwd) == nullptr) std::abort();
-  g_home = cwd;
-  put_file(g_dir + "/flow.inp", kFlow);
-  put_file(g_dir + "/control.inp", kControl);
-  std::atexit(remove_run_dir);
-  std::fprintf(stderr, "fuzz_estim: model runs in %s\n", g_dir.c_str());
-  if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-  kavo::set_end_run_handler(on_end_of_run);
+  fuzzrun::harness_init("fuzz_estim");
+  put_file("flow.inp", kFlow);
+  put_file("control.inp", kControl);
   return 0;
 }
 
@@ -142,22 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string obs = sep == std::string::npos ? input : lines_from(input, 0, sep + 1);
   const std::string nlsq = sep == std::string::npos ? kNlsq : input.substr(sep + 4);
   if (far_observation(obs)) return 0;
-  put_file(g_dir + "/data.inp", obs);
-  put_file(g_dir + "/nlsq.inp", cap_iterations(nlsq));
-  put_file(g_dir + "/params.inp", params(size % 2 == 0));
-
-  if (chdir(g_dir.c_str()) != 0) std::abort();
-  kavo::close_all_units();
-  kavo::reset_state();
-  if (sigsetjmp(g_jump, 0) == 0) {
-    kavo::kavo1.NGRPRCH = 0;
-    kavo::kavo1.NOBSRCH = 0;
-    kavo::kavoest.NPAR = kavo::NPARMAX;
-    kavo::maininit();
-    kavo::reachest();
-    kavo::mainrun();
-  }
-  kavo::close_all_units();
-  if (chdir(g_home.c_str()) != 0) std::abort();
+  put_file("data.inp", obs);
+  put_file("nlsq.inp", cap_iterations(nlsq));
+  put_file("params.inp", params(size % 2 == 0));
+  fuzzrun::harness_run(run_stages);
   return 0;
 }

@@ -15,4 +15,4 @@ add_dependencies(test_estimation kavo)
 gtest_discover_tests(test_estimation DISCOVERY_TIMEOUT 30)
 
 # Fuzzed data file and NLSQFIT input file of a whole run.
-kavo_fuzz_target(estim SOURCES ${CMAKE_CURRENT_LIST_DIR}/../fuzz/fuzz_estim.cpp LIBS kavo_model)
+kavo_fuzz_target(estim SOURCES ${CMAKE_CURRENT_LIST_DIR}/../fuzz/fuzz_estim.cpp ${CMAKE_CURRENT_LIST_DIR}/../fuzz/run_harness.cpp LIBS kavo_model)
