@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "program_info.hpp"
 #include "records.hpp"
 
 namespace {
@@ -139,7 +140,9 @@ int do_read(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+  const int answered = program_info_option(argc, argv, "recfmt", USAGE);
+  if (answered >= 0) return answered;
+  if (argc == 2 && std::strcmp(argv[1], "-h") == 0) {
     std::fputs(USAGE, stdout);
     return 0;
   }
