@@ -29,6 +29,9 @@ gboolean on_window_delete_event(GtkWidget* widget, GdkEvent* event, gpointer use
 void on_button_StartSPIKO_clicked(GtkButton* button, gpointer user_data);
 void on_button_Hoehen_clicked(GtkButton* button, gpointer user_data);
 void on_button_Nivello_clicked(GtkButton* button, gpointer user_data);
+void on_button_AlleDespiken_clicked(GtkButton* button, gpointer user_data);
+void on_button_Abbrechen_clicked(GtkButton* button, gpointer user_data);
+gboolean on_window_Fortschritt_delete_event(GtkWidget* widget, GdkEvent* event, gpointer user_data);
 
 void on_button_Mittelwerte_clicked(GtkButton* button, gpointer user_data);
 void on_button_Standardabweichung_clicked(GtkButton* button, gpointer user_data);
@@ -37,3 +40,4 @@ void on_button_Laengenmassstab_clicked(GtkButton* button, gpointer user_data);
 void on_button_Schubspannung_clicked(GtkButton* button, gpointer user_data);
 void on_button_Schubspannungortho_clicked(GtkButton* button, gpointer user_data);
 void on_button_Surfergeometrie_clicked(GtkButton* button, gpointer user_data);
+void on_button_Bericht_clicked(GtkButton* button, gpointer user_data);
