@@ -330,7 +330,7 @@ void cancel_despike_all(void) {
   DespikeAllRun* r = despike_all_run;
   if (!r || r->cancelled) return;
   r->cancelled = true;
-  child_run_cancel(r->child);
+  child_run_cancel(r->child, 3000);  // a child that ignores SIGTERM is killed after 3 s
   set_label_text(r->window, "label_Fortschritt", "Wird abgebrochen …");
   gtk_widget_set_sensitive(lookup_widget(r->window, "button_Abbrechen"), FALSE);
 }

@@ -18,8 +18,10 @@ struct ChildRun {
   int error_fd;
   guint out_source;
   guint child_source;
+  guint kill_source;
   bool ended;
   bool child_gone;
+  bool cancelled;
   std::string pending;  // output after the last complete line
   ChildLineFunc on_line;
   ChildEndFunc on_end;
@@ -86,6 +88,8 @@ void on_child_end(GPid, gint wait_status, gpointer data) {
   ChildEnd end = child_end(wait_status, run->error_fd);
   run->error_fd = -1;
   g_spawn_close_pid(run->pid);
+  if (run->kill_source) g_source_remove(run->kill_source);
+  run->kill_source = 0;
   run->ended = true;
   run->on_end(end, run->data);
 }
@@ -110,8 +114,24 @@ ChildRun* child_run_start(const Command& cmd, ChildLineFunc on_line, ChildEndFun
   return run;
 }
 
-void child_run_cancel(ChildRun* run) {
-  if (run && !run->child_gone) kill(run->pid, SIGTERM);
+namespace {
+
+gboolean on_grace_end(gpointer data) {
+  ChildRun* run = static_cast<ChildRun*>(data);
+  run->kill_source = 0;
+  // The child watch has not run yet, so the process id still names the child (a zombie at
+  // worst), never another process.
+  if (!run->child_gone) kill(run->pid, SIGKILL);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void child_run_cancel(ChildRun* run, unsigned grace_ms) {
+  if (!run || run->child_gone || run->cancelled) return;
+  run->cancelled = true;
+  kill(run->pid, SIGTERM);
+  run->kill_source = g_timeout_add(grace_ms, on_grace_end, run);
 }
 
 int child_run_pid(const ChildRun* run) { return run->pid; }
@@ -122,6 +142,7 @@ void child_run_free(ChildRun* run) {
   if (!run) return;
   stop_reading(run);
   if (run->child_source) g_source_remove(run->child_source);
+  if (run->kill_source) g_source_remove(run->kill_source);
   if (run->error_fd >= 0) close(run->error_fd);
   delete run;
 }

@@ -20,9 +20,10 @@ typedef void (*ChildEndFunc)(const ChildEnd& end, void* data);
 ChildRun* child_run_start(const Command& cmd, ChildLineFunc on_line, ChildEndFunc on_end,
                           void* data, std::string* error);
 
-// Asks the child to end (SIGTERM to its process id); its end is reported as usual. Does nothing
-// once the child has ended.
-void child_run_cancel(ChildRun* run);
+// Asks the child to end (SIGTERM to its process id) and, should it still run `grace_ms`
+// milliseconds later, ends it (SIGKILL to the same id); its end is reported as usual. Does
+// nothing once the child has ended or after the first call.
+void child_run_cancel(ChildRun* run, unsigned grace_ms);
 
 // Process id of the child.
 int child_run_pid(const ChildRun* run);

@@ -168,13 +168,32 @@ TEST(ChildRun, CancelEndsTheChildByItsProcessId) {
     if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
   }
   ASSERT_EQ(got.lines, (std::vector<std::string>{"started"}));
-  child_run_cancel(run);
-  ASSERT_TRUE(run_until_end(&got, 5));
+  child_run_cancel(run, 5000);
+  ASSERT_TRUE(run_until_end(&got, 4));  // well before the grace time
   EXPECT_FALSE(got.end.exited);
   EXPECT_EQ(got.end.signal, SIGTERM);
   EXPECT_EQ(kill(pid, 0), -1);  // ended and reaped
   EXPECT_EQ(errno, ESRCH);
-  child_run_cancel(run);  // after the end: nothing
+  child_run_cancel(run, 0);  // after the end: nothing
+  child_run_free(run);
+}
+
+TEST(ChildRun, ChildThatIgnoresTheRequestIsKilledAfterTheGraceTime) {
+  std::string root = rec::temp_dir("frontend_stubborn");
+  std::string path = script(root, "stubborn", "trap '' TERM; echo started; exec sleep 30\n");
+  Collected got;
+  std::string error;
+  ChildRun* run = child_run_start(command_of(path), collect_line, collect_end, &got, &error);
+  ASSERT_NE(run, nullptr) << error;
+  gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+  while (got.lines.empty() && g_get_monotonic_time() < deadline) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
+  child_run_cancel(run, 300);
+  child_run_cancel(run, 0);  // a second request changes nothing
+  EXPECT_FALSE(run_until_end(&got, 0.2));  // SIGTERM is ignored
+  ASSERT_TRUE(run_until_end(&got, 5));
+  EXPECT_EQ(got.end.signal, SIGKILL);
   child_run_free(run);
 }
 
