@@ -335,34 +335,27 @@ void cancel_despike_all(void) {
   gtk_widget_set_sensitive(lookup_widget(r->window, "button_Abbrechen"), FALSE);
 }
 
-// What the run leaves to show: its failure, the summary of the table it wrote.
+// Shows what the run leaves to show: that it was cancelled, its failure, the summary of the
+// table it wrote.
 void report_despike_all(GtkWidget* w, const DespikeAllRun& r, const FileStamp& before,
                         const std::string& program) {
-  if (r.cancelled && child_failed(r.end)) {
-    std::string done = r.progress.total < 0 ? std::string("bevor Punkte gezählt waren")
-                                            : "nach " + std::to_string(r.progress.done) +
-                                                  " von " + std::to_string(r.progress.total) +
-                                                  " Punkten";
-    show_message(w, GTK_MESSAGE_INFO, "Das Despiking aller Punkte wurde " + done + " abgebrochen.");
+  std::string table = despike_table_path(frontend_state.campaign_dir);
+  DespikeAllOutcome outcome = despike_all_outcome(r.cancelled, r.end, before, file_stamp(table));
+  if (outcome == DESPIKE_CANCELLED) {
+    show_message(w, GTK_MESSAGE_INFO, despike_cancel_text(r.progress));
     return;
   }
   if (child_failed(r.end)) show_error(w, child_failure_text(program, r.end));
-  std::string table = despike_table_path(frontend_state.campaign_dir);
-  FileStamp after = file_stamp(table);
-  if (!after.exists || same_file_stamp(before, after)) {
-    // A failed run has been reported already; the table an earlier run left is not this one's.
-    if (!child_failed(r.end))
-      show_error(w, "Das Programm „" + program + "“ hat keine Qualitätstabelle „" +
-                        shown_path(table) + "“ geschrieben.");
-    return;
-  }
+  if (outcome == DESPIKE_NO_TABLE)
+    show_error(w, "Das Programm „" + program + "“ hat keine Qualitätstabelle „" +
+                      shown_path(table) + "“ geschrieben.");
+  if (outcome != DESPIKE_TABLE) return;
   DespikeSummary summary;
   std::string error;
-  if (read_despike_table(table, &summary, &error) != 0) {
+  if (read_despike_table(table, &summary, &error) != 0)
     show_error(w, "Die Qualitätstabelle „" + shown_path(table) + "“ ist nicht lesbar:\n" + error);
-    return;
-  }
-  show_message(w, GTK_MESSAGE_INFO, despike_summary_text(summary, shown_path(table)));
+  else
+    show_message(w, GTK_MESSAGE_INFO, despike_summary_text(summary, shown_path(table)));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Handlers of the front-end windows. They read the widgets, call the routines of basedata.hpp
-// and launch.hpp and show what went wrong in a message dialog.
+// Handlers of the front-end windows. They read the widgets, call the routines of basedata.hpp,
+// launch.hpp, child_run.hpp, despike_all.hpp and target_folders.hpp and show what went wrong in
+// a message dialog.
 //
 // The build defines FRONTEND_DESPIKER and FRONTEND_HEIGHTS, the names of the despiker and the
 // heights program of the chain ("spiko"/"hoehe" or "spiko2"/"hoehe2").

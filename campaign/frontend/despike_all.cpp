@@ -235,3 +235,19 @@ bool same_file_stamp(const FileStamp& a, const FileStamp& b) {
   return a.device == b.device && a.inode == b.inode && a.size == b.size &&
          a.mtime_sec == b.mtime_sec && a.mtime_nsec == b.mtime_nsec;
 }
+
+DespikeAllOutcome despike_all_outcome(bool cancelled, const ChildEnd& end, const FileStamp& before,
+                                      const FileStamp& after) {
+  bool failed = child_failed(end);
+  if (cancelled && failed) return DESPIKE_CANCELLED;
+  // A table that an earlier run left is not this run's.
+  if (after.exists && !same_file_stamp(before, after)) return DESPIKE_TABLE;
+  return failed ? DESPIKE_FAILED : DESPIKE_NO_TABLE;
+}
+
+std::string despike_cancel_text(const DespikeProgress& p) {
+  if (p.total < 0)
+    return "Das Despiking aller Punkte wurde abgebrochen, bevor die Punkte gezählt waren.";
+  return "Das Despiking aller Punkte wurde nach " + std::to_string(p.done) + " von " +
+         std::to_string(p.total) + " Punkten abgebrochen.";
+}

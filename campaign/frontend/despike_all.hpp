@@ -70,3 +70,20 @@ struct FileStamp {
 };
 FileStamp file_stamp(const std::string& path);
 bool same_file_stamp(const FileStamp& a, const FileStamp& b);
+
+// What the end of a run leaves to show.
+enum DespikeAllOutcome {
+  DESPIKE_CANCELLED,  // cancelled, and ended by it: that, and nothing else
+  DESPIKE_FAILED,     // failed without writing a table anew: its failure only
+  DESPIKE_NO_TABLE,   // ended with status 0 but wrote no table anew: a fault of the program
+  DESPIKE_TABLE,      // wrote the table anew: its summary (after the failure, when it failed)
+};
+
+// The outcome of a run from whether the user cancelled it, how it ended, and the stamps of the
+// table before the start and after the end. A run cancelled too late to take effect (ended
+// with status 0) counts as not cancelled.
+DespikeAllOutcome despike_all_outcome(bool cancelled, const ChildEnd& end, const FileStamp& before,
+                                      const FileStamp& after);
+
+// German message of a cancelled run, with the points done as far as reported.
+std::string despike_cancel_text(const DespikeProgress& p);

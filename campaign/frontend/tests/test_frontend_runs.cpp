@@ -356,6 +356,33 @@ TEST(DespikeAll, FileStampTellsATableWrittenAnew) {
   EXPECT_FALSE(same_file_stamp(old, file_stamp(path)));
 }
 
+TEST(DespikeAll, OutcomeOfARun) {
+  const FileStamp none{};
+  const FileStamp old{true, 1, 100, 50, 1000, 0};
+  const FileStamp fresh{true, 1, 101, 50, 1000, 0};  // renamed into place: a new inode
+  const ChildEnd ok{true, 0, 0, ""}, failed{true, 1, 0, "x"}, killed{false, 0, SIGTERM, ""};
+  struct Case { bool cancelled; ChildEnd end; FileStamp before, after; DespikeAllOutcome outcome; const char* why; };
+  const Case cases[] = {
+      {false, ok, none, fresh, DESPIKE_TABLE, "first run"},
+      {false, ok, old, fresh, DESPIKE_TABLE, "table replaced"},
+      {false, ok, old, old, DESPIKE_NO_TABLE, "earlier table left as it was"},
+      {false, ok, none, none, DESPIKE_NO_TABLE, "no table at all"},
+      {false, failed, old, fresh, DESPIKE_TABLE, "some points failed, the others done"},
+      {false, failed, old, old, DESPIKE_FAILED, "failed before writing"},
+      {true, killed, old, old, DESPIKE_CANCELLED, "cancelled"},
+      {true, killed, none, fresh, DESPIKE_CANCELLED, "cancelled while renaming the table"},
+      {true, ok, none, fresh, DESPIKE_TABLE, "cancelled too late: the run had ended"},
+      {false, killed, none, none, DESPIKE_FAILED, "killed by someone else"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(despike_all_outcome(c.cancelled, c.end, c.before, c.after), c.outcome) << c.why;
+
+  EXPECT_EQ(despike_cancel_text({-1, 0, "", ""}),
+            "Das Despiking aller Punkte wurde abgebrochen, bevor die Punkte gezählt waren.");
+  EXPECT_EQ(despike_cancel_text({56, 12, "1_20", "3"}),
+            "Das Despiking aller Punkte wurde nach 12 von 56 Punkten abgebrochen.");
+}
+
 TEST(TargetFolders, PathsReducedAndComparedWithTheRoot) {
   struct R { const char* path; const char* reduced; };
   const R reduced[] = {
