@@ -67,6 +67,8 @@ void enter_base_data(FrontendState* st, const BaseEntryTexts& in, const Campaign
   for (int i = 0; i < NPROPOSALS; i++)
     st->proposals[i] = set.evaluation_root + water + "/Auswertung" + proposal_subpath[i] + in.date +
                        "_" + in.station;
+  st->report_dir =
+      set.evaluation_root + water + "/Auswertung/Bericht/" + in.date + "_" + in.station;
   st->geometry_file =
       set.measurement_root + water + "/Geometrie" + profile_file_name(in.water, in.station);
   st->have_base_data = true;

@@ -5,6 +5,7 @@
 // Geometry file        = <measurement_root> <water body> "/Geometrie" <profile file>
 // Point-means path     = <campaign directory> "/Punktmittel"
 // Analysis proposals   = <evaluation_root> <water body> "/Auswertung" <sub-path> <date> "_" <station>
+// Report folder        = <evaluation_root> <water body> "/Auswertung/Bericht/" <date> "_" <station>
 //
 // Grunddaten.txt holds one line "%s\t%f\t%f\t%f\t%f\t%f\n": campaign directory, dz_Wsp, dy_VP,
 // dy_L, dy_R, dz_oMP. SPIKOdaten.txt holds one line "%s\t%i\t%i\n": lamella text, point number,
@@ -54,6 +55,7 @@ struct FrontendState {
   std::string geometry_file;
   std::string point_means_path;
   std::string proposals[NPROPOSALS];
+  std::string report_dir;  // folder of the campaign report, beside the analysis results
   // Texts of the three despiking entries at the last start of the despiker.
   std::string spiko_lamella, spiko_point, spiko_component;
 };
@@ -80,8 +82,8 @@ int point_number(const std::string& text);
 // empty text) 3.
 int component_code(const std::string& text);
 
-// Base-data entry: composes the campaign directory, the geometry file path, the point-means path
-// and the proposals from `in` and the settings, parses the survey values and sets
+// Base-data entry: composes the campaign directory, the geometry file path, the point-means path,
+// the proposals and the report folder from `in` and the settings, parses the survey values and sets
 // have_base_data. Writes no file.
 void enter_base_data(FrontendState* st, const BaseEntryTexts& in, const CampaignSettings& set);
 

@@ -2,10 +2,14 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "child_run.hpp"
+#include "despike_all.hpp"
 #include "interface.hpp"
 #include "launch.hpp"
 #include "support.hpp"
+#include "target_folders.hpp"
 
 #if !defined(FRONTEND_DESPIKER) || !defined(FRONTEND_HEIGHTS)
 #error "FRONTEND_DESPIKER and FRONTEND_HEIGHTS must be defined by the build"
@@ -52,16 +56,26 @@ std::string shown_path(const std::string& path) {
   return s;
 }
 
-// Shows `text` in a modal error dialog on the window of `any` and waits for the user.
-void show_error(GtkWidget* any, const std::string& text) {
+// Shows `text` in a modal message dialog of `type` on the window of `any` and waits for the
+// user.
+void show_message(GtkWidget* any, GtkMessageType type, const std::string& text) {
   GtkWidget* top = any ? gtk_widget_get_toplevel(any) : nullptr;
   GtkWindow* parent = (top && GTK_IS_WINDOW(top)) ? GTK_WINDOW(top) : nullptr;
   GtkWidget* dialog =
       gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                             GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text.c_str());
+                             type, GTK_BUTTONS_OK, "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), FRONTEND_TITLE);
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
+}
+
+void show_error(GtkWidget* any, const std::string& text) {
+  show_message(any, GTK_MESSAGE_ERROR, text);
+}
+
+void set_label_text(GtkWidget* any, const char* name, const std::string& text) {
+  GtkWidget* l = lookup_widget(any, name);
+  if (l) gtk_label_set_text(GTK_LABEL(l), text.c_str());
 }
 
 // The despiking, heights and analysis programs all work on the campaign directory, which exists
@@ -86,13 +100,38 @@ bool write_campaign_file(GtkWidget* any, const std::string& path, const std::str
   return false;
 }
 
-// Starts `cmd`, waits for its end, and shows a program that could not be started.
+// Starts `cmd` and waits for its end. A program that could not be started, or that ended with a
+// nonzero status or by a signal, is shown with its last messages; true when it ended with 0.
 bool run(GtkWidget* any, const Command& cmd) {
   std::string error;
-  if (run_command(cmd, &error) == 0) return true;
-  show_error(any, "Das Programm „" + shown_path(cmd.argv[0]) +
-                      "“ konnte nicht gestartet werden:\n" + error);
+  ChildEnd end;
+  if (run_command(cmd, &end, &error) != 0) {
+    show_error(any, "Das Programm „" + shown_path(cmd.argv[0]) +
+                        "“ konnte nicht gestartet werden:\n" + error);
+    return false;
+  }
+  if (!child_failed(end)) return true;
+  show_error(any, child_failure_text(shown_path(cmd.argv[0]), end));
   return false;
+}
+
+// Makes the missing folders among `folders` that lie under the evaluation root; a folder that
+// cannot be made is shown, and false returned.
+bool make_folders(GtkWidget* any, const std::vector<std::string>& folders) {
+  std::string failed;
+  int err_no = 0;
+  if (make_folders_under(frontend_settings.evaluation_root, folders, &failed, &err_no) == 0)
+    return true;
+  show_error(any, "Der Ordner „" + shown_path(failed) + "“ konnte nicht angelegt werden:\n" +
+                      g_strerror(err_no));
+  return false;
+}
+
+// Makes the folders of the targets of an analysis, then runs it.
+bool run_analysis(GtkWidget* any, const std::vector<std::string>& targets, const Command& cmd) {
+  std::vector<std::string> folders;
+  for (const std::string& t : targets) folders.push_back(target_folder(t));
+  return make_folders(any, folders) && run(any, cmd);
 }
 
 AnalysisTexts analysis_texts(void) {
@@ -141,7 +180,11 @@ void on_button_Eingabe_Basis_clicked(GtkButton* button, gpointer) {
     set_entry_text(window_Analyse, "entry_Pfad_Mittelwerte", frontend_state.point_means_path);
     for (int i = 0; i < NPROPOSALS; i++)
       set_entry_text(window_Analyse, proposal_entry[i], frontend_state.proposals[i]);
+    set_label_text(window_Analyse, "label_Bericht_Pfad",
+                   shown_path(frontend_state.report_dir + "/index.html"));
   }
+  set_label_text(w, "label_Messverzeichnis",
+                 "Messverzeichnis: " + shown_path(frontend_state.campaign_dir));
   write_campaign_file(w, base_data_path(frontend_state), base_data_record(frontend_state));
 }
 
@@ -189,34 +232,46 @@ void on_button_Mittelwerte_clicked(GtkButton* button, gpointer) {
   AnalysisTexts t = analysis_texts();
   // PMV works on the means that velmean has just computed.
   if (!run(w, velmean_command(frontend_settings, frontend_state))) return;
-  run(w, pmv_command(frontend_settings, frontend_state, t));
+  run_analysis(w, {t.mittelwerte}, pmv_command(frontend_settings, frontend_state, t));
 }
 
 void on_button_Standardabweichung_clicked(GtkButton* button, gpointer) {
-  if (GtkWidget* w = campaign_ready(button))
-    run(w, turbint_command(frontend_settings, frontend_state, analysis_texts()));
+  if (GtkWidget* w = campaign_ready(button)) {
+    AnalysisTexts t = analysis_texts();
+    run_analysis(w, {t.standardabweichung}, turbint_command(frontend_settings, frontend_state, t));
+  }
 }
 
 void on_button_Zeitmassstab_clicked(GtkButton* button, gpointer) {
-  if (GtkWidget* w = campaign_ready(button))
-    run(w, tscale_command(frontend_settings, frontend_state, analysis_texts(),
-                          is_active(w, "checkbutton_Autokorrel")));
+  if (GtkWidget* w = campaign_ready(button)) {
+    AnalysisTexts t = analysis_texts();
+    run_analysis(w, {t.zeitmassstab},
+                 tscale_command(frontend_settings, frontend_state, t,
+                                is_active(w, "checkbutton_Autokorrel")));
+  }
 }
 
 void on_button_Laengenmassstab_clicked(GtkButton* button, gpointer) {
-  if (GtkWidget* w = campaign_ready(button))
-    run(w, eddysize_command(frontend_settings, &frontend_state, analysis_texts()));
+  if (GtkWidget* w = campaign_ready(button)) {
+    AnalysisTexts t = analysis_texts();
+    run_analysis(w, {t.laengenskale}, eddysize_command(frontend_settings, &frontend_state, t));
+  }
 }
 
 void on_button_Schubspannung_clicked(GtkButton* button, gpointer) {
-  if (GtkWidget* w = campaign_ready(button))
-    run(w, shearxyz_command(frontend_settings, frontend_state, analysis_texts(),
-                            is_active(w, "checkbutton_Tensor")));
+  if (GtkWidget* w = campaign_ready(button)) {
+    AnalysisTexts t = analysis_texts();
+    run_analysis(w, {t.schubspannung},
+                 shearxyz_command(frontend_settings, frontend_state, t,
+                                  is_active(w, "checkbutton_Tensor")));
+  }
 }
 
 void on_button_Schubspannungortho_clicked(GtkButton* button, gpointer) {
-  if (GtkWidget* w = campaign_ready(button))
-    run(w, shearxr_command(frontend_settings, frontend_state, analysis_texts()));
+  if (GtkWidget* w = campaign_ready(button)) {
+    AnalysisTexts t = analysis_texts();
+    run_analysis(w, {t.schubspannungortho}, shearxr_command(frontend_settings, frontend_state, t));
+  }
 }
 
 void on_button_Surfergeometrie_clicked(GtkButton* button, gpointer) {
@@ -231,6 +286,117 @@ void on_button_Surfergeometrie_clicked(GtkButton* button, gpointer) {
   ExportAnalysis analysis = EXPORT_MITTELWERTE;
   for (int i = 0; i < NEXPORTS; i++)
     if (is_active(w, export_radio_names[i])) analysis = ExportAnalysis(i);
-  run(w, bedgrid_command(frontend_settings, frontend_state, analysis_texts(), analysis,
-                         reference));
+  Command cmd = bedgrid_command(frontend_settings, frontend_state, analysis_texts(), analysis,
+                                reference);
+  run_analysis(w, {cmd.argv[3]}, cmd);  // argv[3]: the target of the export
+}
+
+void on_button_Bericht_clicked(GtkButton* button, gpointer) {
+  if (GtkWidget* w = campaign_ready(button))
+    if (make_folders(w, {frontend_state.report_dir}))
+      run(w, report_command(frontend_settings, frontend_state));
+}
+
+namespace {
+
+// The despiking of all points while it runs; there is at most one, as its window is modal.
+struct DespikeAllRun {
+  GtkWidget* window;
+  ChildRun* child;
+  DespikeProgress progress;
+  GTimer* timer;
+  bool cancelled;
+  bool ended;
+  ChildEnd end;
+};
+DespikeAllRun* despike_all_run = nullptr;
+
+void despike_all_line(const std::string& line, void* data) {
+  DespikeAllRun* r = static_cast<DespikeAllRun*>(data);
+  if (!despike_progress_line(line, &r->progress) || r->cancelled) return;
+  GtkWidget* bar = lookup_widget(r->window, "progressbar_Despiken");
+  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(bar), despike_progress_fraction(r->progress));
+  set_label_text(r->window, "label_Fortschritt",
+                 despike_progress_text(r->progress, g_timer_elapsed(r->timer, nullptr)));
+}
+
+void despike_all_end(const ChildEnd& end, void* data) {
+  DespikeAllRun* r = static_cast<DespikeAllRun*>(data);
+  r->end = end;
+  r->ended = true;
+}
+
+void cancel_despike_all(void) {
+  DespikeAllRun* r = despike_all_run;
+  if (!r || r->cancelled) return;
+  r->cancelled = true;
+  child_run_cancel(r->child, 3000);  // a child that ignores SIGTERM is killed after 3 s
+  set_label_text(r->window, "label_Fortschritt", "Wird abgebrochen …");
+  gtk_widget_set_sensitive(lookup_widget(r->window, "button_Abbrechen"), FALSE);
+}
+
+// Shows what the run leaves to show: that it was cancelled, its failure, the summary of the
+// table it wrote.
+void report_despike_all(GtkWidget* w, const DespikeAllRun& r, const FileStamp& before,
+                        const std::string& program) {
+  std::string table = despike_table_path(frontend_state.campaign_dir);
+  DespikeAllOutcome outcome = despike_all_outcome(r.cancelled, r.end, before, file_stamp(table));
+  if (outcome == DESPIKE_CANCELLED) {
+    show_message(w, GTK_MESSAGE_INFO, despike_cancel_text(r.progress));
+    return;
+  }
+  if (child_failed(r.end)) show_error(w, child_failure_text(program, r.end));
+  if (outcome == DESPIKE_NO_TABLE)
+    show_error(w, "Das Programm „" + program + "“ hat keine Qualitätstabelle „" +
+                      shown_path(table) + "“ geschrieben.");
+  if (outcome != DESPIKE_TABLE) return;
+  DespikeSummary summary;
+  std::string error;
+  if (read_despike_table(table, &summary, &error) != 0)
+    show_error(w, "Die Qualitätstabelle „" + shown_path(table) + "“ ist nicht lesbar:\n" + error);
+  else
+    show_message(w, GTK_MESSAGE_INFO, despike_summary_text(summary, shown_path(table)));
+}
+
+}  // namespace
+
+void on_button_AlleDespiken_clicked(GtkButton* button, gpointer) {
+  GtkWidget* w = campaign_ready(button);
+  if (!w || despike_all_run) return;
+  Command cmd = despike_all_command(frontend_settings.tool_dir, frontend_state.campaign_dir);
+  const std::string program = shown_path(cmd.argv[0]);
+  FileStamp before = file_stamp(despike_table_path(frontend_state.campaign_dir));
+
+  DespikeAllRun r{};
+  r.progress.total = -1;
+  r.window = create_window_Fortschritt();
+  GtkWidget* top = gtk_widget_get_toplevel(w);
+  if (GTK_IS_WINDOW(top)) gtk_window_set_transient_for(GTK_WINDOW(r.window), GTK_WINDOW(top));
+  set_label_text(r.window, "label_Fortschritt_Kampagne", shown_path(frontend_state.campaign_dir));
+  set_label_text(r.window, "label_Fortschritt", despike_progress_text(r.progress, 0));
+  std::string error;
+  r.child = child_run_start(cmd, despike_all_line, despike_all_end, &r, &error);
+  if (!r.child) {
+    gtk_widget_destroy(r.window);
+    show_error(w, "Das Programm „" + program + "“ konnte nicht gestartet werden:\n" + error);
+    return;
+  }
+  r.timer = g_timer_new();
+  gtk_widget_show(r.window);
+  despike_all_run = &r;
+  // The windows keep redrawing while the run goes on; the modal progress window keeps the
+  // other buttons from being pressed meanwhile.
+  while (!r.ended) gtk_main_iteration();
+  despike_all_run = nullptr;
+  child_run_free(r.child);
+  g_timer_destroy(r.timer);
+  gtk_widget_destroy(r.window);
+  report_despike_all(w, r, before, program);
+}
+
+void on_button_Abbrechen_clicked(GtkButton*, gpointer) { cancel_despike_all(); }
+
+gboolean on_window_Fortschritt_delete_event(GtkWidget*, GdkEvent*, gpointer) {
+  cancel_despike_all();
+  return TRUE;  // the window stays until the program has ended
 }

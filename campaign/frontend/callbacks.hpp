@@ -1,5 +1,6 @@
-// Handlers of the front-end windows. They read the widgets, call the routines of basedata.hpp
-// and launch.hpp and show what went wrong in a message dialog.
+// Handlers of the front-end windows. They read the widgets, call the routines of basedata.hpp,
+// launch.hpp, child_run.hpp, despike_all.hpp and target_folders.hpp and show what went wrong in
+// a message dialog.
 //
 // The build defines FRONTEND_DESPIKER and FRONTEND_HEIGHTS, the names of the despiker and the
 // heights program of the chain ("spiko"/"hoehe" or "spiko2"/"hoehe2").
@@ -29,6 +30,9 @@ gboolean on_window_delete_event(GtkWidget* widget, GdkEvent* event, gpointer use
 void on_button_StartSPIKO_clicked(GtkButton* button, gpointer user_data);
 void on_button_Hoehen_clicked(GtkButton* button, gpointer user_data);
 void on_button_Nivello_clicked(GtkButton* button, gpointer user_data);
+void on_button_AlleDespiken_clicked(GtkButton* button, gpointer user_data);
+void on_button_Abbrechen_clicked(GtkButton* button, gpointer user_data);
+gboolean on_window_Fortschritt_delete_event(GtkWidget* widget, GdkEvent* event, gpointer user_data);
 
 void on_button_Mittelwerte_clicked(GtkButton* button, gpointer user_data);
 void on_button_Standardabweichung_clicked(GtkButton* button, gpointer user_data);
@@ -37,3 +41,4 @@ void on_button_Laengenmassstab_clicked(GtkButton* button, gpointer user_data);
 void on_button_Schubspannung_clicked(GtkButton* button, gpointer user_data);
 void on_button_Schubspannungortho_clicked(GtkButton* button, gpointer user_data);
 void on_button_Surfergeometrie_clicked(GtkButton* button, gpointer user_data);
+void on_button_Bericht_clicked(GtkButton* button, gpointer user_data);

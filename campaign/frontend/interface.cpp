@@ -203,6 +203,11 @@ GtkWidget* create_window_Basis(void) {
   GtkWidget* label_dz_oMP2 = table_label(w, "label_dz_oMP2", "cm unter WSP");
   pack(hbox2, label_dz_oMP2, false, false, 0);
 
+  // The campaign directory derived by the last base-data entry.
+  GtkWidget* dir_label = table_label(w, "label_Messverzeichnis", "");
+  gtk_misc_set_padding(GTK_MISC(dir_label), 10, 0);
+  pack(vbox1, dir_label, false, false, 5);
+
   GtkWidget* hbox3 = hook(w, gtk_hbox_new(TRUE, 0), "hbox3");
   pack(vbox1, hbox3, false, false, 5);
   pack_button(w, hbox3, "button_Eingabe_Basis", "gtk-apply", "Eingabe",
@@ -247,8 +252,12 @@ GtkWidget* create_window_Daten(void) {
   attach_label(table7, table_label(w, "label_SPIKO_Komp", "Komponente:"), 0, 2);
   attach_fill(table7, entry(w, "entry_SPIKO_Komp", "u", 15), 1, 2);
 
-  pack_button(w, vbox5, "button_StartSPIKO", "gtk-apply", "Start",
+  GtkWidget* hbox_SPIKO = hook(w, gtk_hbox_new(FALSE, 5), "hbox_SPIKO");
+  pack(vbox5, hbox_SPIKO, false, false, 0);
+  pack_button(w, hbox_SPIKO, "button_StartSPIKO", "gtk-apply", "Start",
               G_CALLBACK(on_button_StartSPIKO_clicked), false);
+  pack_button(w, hbox_SPIKO, "button_AlleDespiken", "gtk-execute", "Alle Punkte despiken",
+              G_CALLBACK(on_button_AlleDespiken_clicked), false);
 
   // Heights and their correction.
   GtkWidget* vbox17 = hook(w, gtk_vbox_new(FALSE, 15), "vbox17");
@@ -380,6 +389,15 @@ GtkWidget* create_window_Analyse(void) {
                                   G_CALLBACK(on_button_Surfergeometrie_clicked), false);
   gtk_container_set_border_width(GTK_CONTAINER(surfer), 5);
 
+  // Report of the whole campaign.
+  GtkWidget* hbox_Bericht = hook(w, gtk_hbox_new(FALSE, 10), "hbox_Bericht");
+  gtk_container_set_border_width(GTK_CONTAINER(hbox_Bericht), 5);
+  pack(vbox9, hbox_Bericht, false, false, 5);
+  pack(hbox_Bericht, table_label(w, "label_Bericht", "Kampagnenbericht:"), false, false, 5);
+  pack(hbox_Bericht, table_label(w, "label_Bericht_Pfad", ""), true, true, 0);
+  pack_button(w, hbox_Bericht, "button_Bericht", "gtk-apply", "Bericht",
+              G_CALLBACK(on_button_Bericht_clicked), false);
+
   // Window switching.
   GtkWidget* hbox24 = hook(w, gtk_hbox_new(TRUE, 15), "hbox24");
   gtk_container_set_border_width(GTK_CONTAINER(hbox24), 10);
@@ -391,5 +409,33 @@ GtkWidget* create_window_Analyse(void) {
   pack(hbox24, quit_button(w), true, true, 0);
 
   gtk_widget_show_all(vbox9);
+  return w;
+}
+
+GtkWidget* create_window_Fortschritt(void) {
+  GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(w), FRONTEND_TITLE);
+  gtk_window_set_modal(GTK_WINDOW(w), TRUE);
+  gtk_window_set_default_size(GTK_WINDOW(w), 460, -1);
+  gtk_container_set_border_width(GTK_CONTAINER(w), 10);
+  GLADE_HOOKUP_OBJECT_NO_REF(w, w, "window_Fortschritt");
+  // Closing the window cancels the run, like the button.
+  g_signal_connect(G_OBJECT(w), "delete_event", G_CALLBACK(on_window_Fortschritt_delete_event),
+                   nullptr);
+
+  GtkWidget* vbox = hook(w, gtk_vbox_new(FALSE, 8), "vbox_Fortschritt");
+  gtk_container_add(GTK_CONTAINER(w), vbox);
+  pack(vbox, table_label(w, "label_Fortschritt_Titel", "Alle Punkte der Kampagne werden despikt:"),
+       false, false, 0);
+  pack(vbox, table_label(w, "label_Fortschritt_Kampagne", ""), false, false, 0);
+  pack(vbox, hook(w, gtk_progress_bar_new(), "progressbar_Despiken"), false, false, 0);
+  pack(vbox, table_label(w, "label_Fortschritt", ""), false, false, 0);
+  GtkWidget* row = hook(w, gtk_hbox_new(FALSE, 0), "hbox_Fortschritt");
+  pack(vbox, row, false, false, 0);
+  GtkWidget* cancel = image_button(w, "button_Abbrechen", "gtk-cancel", "Abbrechen");
+  gtk_box_pack_end(GTK_BOX(row), cancel, FALSE, FALSE, 0);
+  on_clicked(cancel, G_CALLBACK(on_button_Abbrechen_clicked));
+
+  gtk_widget_show_all(vbox);
   return w;
 }

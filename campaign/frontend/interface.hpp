@@ -9,6 +9,10 @@
 GtkWidget* create_window_Basis(void);
 GtkWidget* create_window_Daten(void);
 GtkWidget* create_window_Analyse(void);
+// The progress window of the despiking of all points, made for one run and destroyed after it:
+// label_Fortschritt_Kampagne (the campaign), progressbar_Despiken, label_Fortschritt and
+// button_Abbrechen.
+GtkWidget* create_window_Fortschritt(void);
 
 // Radio buttons of window_Analyse that choose the analysis of the contour export, indexed by
 // ExportAnalysis.

@@ -1,7 +1,12 @@
 #include "launch.hpp"
 
 #include <glib.h>
+#include <glib/gstdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <vector>
 #include <initializer_list>
 
 const char* const export_extension[NEXPORTS] = {".pmv", ".std", ".tz", ".ld", ".tau", ".sek"};
@@ -92,25 +97,158 @@ Command bedgrid_command(const CampaignSettings& set, const FrontendState& st,
                      std::to_string(extra)});
 }
 
-int run_command(const Command& cmd, std::string* error) {
+Command report_command(const CampaignSettings& set, const FrontendState& st) {
+  return command_at(set.analysis_dir, "campaign-report", {st.campaign_dir, st.report_dir});
+}
+
+bool child_failed(const ChildEnd& end) { return !end.exited || end.status != 0; }
+
+std::string last_lines(const std::string& text, int max_lines, size_t max_bytes) {
+  size_t end = text.size();
+  if (end > 0 && text[end - 1] == '\n') end--;  // the line end of the last line
+  std::vector<size_t> starts;                    // start of every line in [0, end)
+  for (size_t pos = 0; pos < end;) {
+    starts.push_back(pos);
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string::npos || nl >= end) break;
+    pos = nl + 1;
+    if (pos == end) starts.push_back(pos);  // an empty last line
+  }
+  size_t begin = end;
+  int taken = 0;
+  for (size_t i = starts.size(); i-- > 0 && taken < max_lines; taken++) {
+    if (end - starts[i] > max_bytes) {
+      // A line that does not fit whole: keep the end of it when it is the only one.
+      if (taken == 0) begin = end - max_bytes;
+      break;
+    }
+    begin = starts[i];
+  }
+  gchar* valid = g_utf8_make_valid(text.c_str() + begin, static_cast<gssize>(end - begin));
+  std::string out(valid);
+  g_free(valid);
+  return out;
+}
+
+std::string child_failure_text(const std::string& program, const ChildEnd& end) {
+  std::string text = "Das Programm „" + program + "“ ";
+  if (end.exited)
+    text += "ist mit dem Status " + std::to_string(end.status) + " beendet worden.";
+  else
+    text += "wurde durch das Signal " + std::to_string(end.signal) + " (" +
+            g_strsignal(end.signal) + ") beendet.";
+  if (end.error_tail.empty())
+    text += "\n\nEs hat keine Fehlermeldung ausgegeben.";
+  else
+    text += "\n\nSeine letzten Meldungen:\n" + end.error_tail;
+  return text;
+}
+
+namespace {
+
+// The NULL-terminated argument vector of `cmd`, pointing into it.
+struct ArgvView {
+  gchar* argv[MAX_COMMAND_ARGS + 1];
+  explicit ArgvView(const Command& cmd) {
+    for (int i = 0; i < cmd.argc; i++) argv[i] = const_cast<gchar*>(cmd.argv[i].c_str());
+    argv[cmd.argc] = nullptr;
+  }
+};
+
+// An unnamed file for the standard error of a child: created in the temporary directory and
+// unlinked at once, so nothing is left behind whatever happens to the front end.
+int error_file(std::string* error) {
+  gchar* name = nullptr;
+  GError* err = nullptr;
+  int fd = g_file_open_tmp("frontend-stderr-XXXXXX", &name, &err);
+  if (fd < 0) {
+    *error = std::string("keine temporäre Datei für die Fehlerausgabe: ") +
+             (err ? err->message : "unbekannter Fehler");
+    if (err) g_error_free(err);
+    return -1;
+  }
+  g_unlink(name);
+  g_free(name);
+  return fd;
+}
+
+// Starts `cmd` with standard error to a new error file; standard input from /dev/null or the
+// front end's own, standard output to a pipe when `stdout_fd` is given, else the front end's.
+int spawn(const Command& cmd, bool stdin_null, int* pid, int* stdout_fd, int* error_fd,
+          std::string* error) {
   if (cmd.argc < 1) {
     *error = "empty command";
     return -1;
   }
-  gchar* argv[MAX_COMMAND_ARGS + 1];
-  for (int i = 0; i < cmd.argc; i++) argv[i] = const_cast<gchar*>(cmd.argv[i].c_str());
-  argv[cmd.argc] = nullptr;
-
+  int efd = error_file(error);
+  if (efd < 0) return -1;
+  ArgvView v(cmd);
   // No shell and no search of PATH: argv[0] is the path of the program, the words are passed
-  // unchanged. The child inherits the standard input, output and error of the front end.
+  // unchanged.
+  GSpawnFlags flags = GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD |
+                                  (stdin_null ? G_SPAWN_STDIN_FROM_DEV_NULL
+                                              : G_SPAWN_CHILD_INHERITS_STDIN));
   GError* err = nullptr;
-  gint wait_status = 0;
-  gboolean ok = g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_CHILD_INHERITS_STDIN, nullptr,
-                             nullptr, nullptr, nullptr, &wait_status, &err);
+  GPid child = 0;
+  gboolean ok = g_spawn_async_with_pipes_and_fds(nullptr, v.argv, nullptr, flags, nullptr, nullptr,
+                                                 -1, -1, efd, nullptr, nullptr, 0, &child, nullptr,
+                                                 stdout_fd, nullptr, &err);
   if (!ok) {
     *error = err ? err->message : "unknown error";
     if (err) g_error_free(err);
+    close(efd);
     return -1;
   }
+  *pid = child;
+  *error_fd = efd;
   return 0;
+}
+
+}  // namespace
+
+int run_command(const Command& cmd, ChildEnd* end, std::string* error) {
+  int pid = 0, efd = -1;
+  if (spawn(cmd, false, &pid, nullptr, &efd, error) != 0) return -1;
+  int wait_status = 0;
+  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+  }
+  *end = child_end(wait_status, efd);
+  return 0;
+}
+
+int start_command(const Command& cmd, int* pid, int* stdout_fd, int* error_fd,
+                  std::string* error) {
+  return spawn(cmd, true, pid, stdout_fd, error_fd, error);
+}
+
+ChildEnd child_end(int wait_status, int error_fd) {
+  ChildEnd end{};
+  end.exited = WIFEXITED(wait_status);
+  end.status = end.exited ? WEXITSTATUS(wait_status) : 0;
+  end.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
+
+  // The whole output goes on to the front end's standard error; only its end is kept, so a
+  // program that writes without end costs no memory.
+  const size_t keep = 16384;
+  std::string tail;
+  char buf[8192];
+  if (lseek(error_fd, 0, SEEK_SET) == 0) {
+    for (;;) {
+      ssize_t n = read(error_fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      ssize_t off = 0;
+      while (off < n) {
+        ssize_t w = write(STDERR_FILENO, buf + off, static_cast<size_t>(n - off));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        off += w;
+      }
+      tail.append(buf, static_cast<size_t>(n));
+      if (tail.size() > 2 * keep) tail.erase(0, tail.size() - keep);
+    }
+  }
+  close(error_fd);
+  end.error_tail = last_lines(tail, 12, 4000);
+  return end;
 }

@@ -2,8 +2,10 @@
 //
 // Every program is started from an argument vector, without a shell: a path with blanks,
 // quotes or shell characters reaches the program as exactly one argument and can start
-// nothing else. The front end waits for each program to end and does not look at its exit
-// status.
+// nothing else. The standard error of a program goes to an unnamed temporary file; when the
+// program has ended, the file is copied to the front end's own standard error (a user who
+// started the front end from a terminal still sees it there) and its last lines are kept for
+// the message of a program that failed.
 #pragma once
 
 #include <string>
@@ -71,6 +73,39 @@ Command bedgrid_command(const CampaignSettings& set, const FrontendState& st,
                         const AnalysisTexts& t, ExportAnalysis analysis,
                         ExportReference reference);
 
-// Starts `cmd` and waits for it to end. Returns 0 when it was started (whatever its exit
-// status); -1 when it could not be started, with the reason in *error.
-int run_command(const Command& cmd, std::string* error);
+// The campaign report: `analysis_dir` + "/campaign-report" campaign directory, report folder.
+Command report_command(const CampaignSettings& set, const FrontendState& st);
+
+// How a started program ended.
+struct ChildEnd {
+  bool exited;             // true: ended by exit() with `status`; false: ended by `signal`
+  int status;
+  int signal;
+  std::string error_tail;  // the last lines of its standard error, valid UTF-8
+};
+
+// True when the program ended by a signal or with a nonzero exit status.
+bool child_failed(const ChildEnd& end);
+
+// The last `max_lines` lines of `text` (a final line end does not start another line), at most
+// `max_bytes` bytes of it (cut at a line start where one lies in reach), made valid UTF-8.
+std::string last_lines(const std::string& text, int max_lines, size_t max_bytes);
+
+// The German message for a failed program: `program` as it is shown, how it ended, and its
+// last lines of standard error (or that it wrote none).
+std::string child_failure_text(const std::string& program, const ChildEnd& end);
+
+// Starts `cmd` and waits for it to end. Returns 0 when it was started, with how it ended in
+// *end; -1 when it could not be started, with the reason in *error.
+int run_command(const Command& cmd, ChildEnd* end, std::string* error);
+
+// Starts `cmd` without waiting. The child reads /dev/null; its standard output goes to a pipe
+// whose reading end is returned in *stdout_fd; its standard error to an unnamed temporary file
+// returned in *error_fd. Returns 0 and the process id in *pid, or -1 with the reason in *error
+// (no descriptor is left open then). The caller reaps the child and passes its wait status and
+// *error_fd to child_end.
+int start_command(const Command& cmd, int* pid, int* stdout_fd, int* error_fd, std::string* error);
+
+// How the child ended from its wait status, with the tail of its standard error read from
+// `error_fd` (which is copied to the front end's standard error and closed).
+ChildEnd child_end(int wait_status, int error_fd);

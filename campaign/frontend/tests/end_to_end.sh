@@ -103,9 +103,9 @@ cmp "$tmp/expected" "$campaign/SPIKOdaten.txt" || { cat -A "$campaign/SPIKOdaten
 printf '%s\n%s\n' "$CAMPAIGN_TOOL_DIR/$despiker" "$campaign" > "$tmp/expected"
 cmp "$tmp/expected" "$log" || { cat "$log"; fail "despiker arguments differ"; }
 
-# The quit button ends the program with status 0. From button_StartSPIKO: button_Hoehen,
-# button_Nivello, button_Basis, button_Analyse, button_Ende.
-xdotool key --delay 30 Tab Tab Tab Tab Tab Return
+# The quit button ends the program with status 0. From button_StartSPIKO: button_AlleDespiken,
+# button_Hoehen, button_Nivello, button_Basis, button_Analyse, button_Ende.
+xdotool key --delay 30 Tab Tab Tab Tab Tab Tab Return
 for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "$title did not end after the quit button"
 wait "$pid"; status=$?

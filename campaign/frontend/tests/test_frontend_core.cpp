@@ -299,7 +299,11 @@ TEST(RunCommand, PassesEachWordUnchangedAndWaits) {
 
   Command c = processing_command(tools, "slow", "/m/adv/0 1_$(touch PWNED2);`id` \"x\"");
   std::string error;
-  ASSERT_EQ(run_command(c, &error), 0) << error;  // exit status 3 is not a start failure
+  ChildEnd end{};
+  ASSERT_EQ(run_command(c, &end, &error), 0) << error;  // exit status 3 is not a start failure
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.status, 3);
+  EXPECT_TRUE(child_failed(end));
   // The log is written after the pause, so it is complete only if run_command waited.
   auto got = rec::calls(log);
   ASSERT_EQ(got.size(), 1u);
@@ -312,12 +316,13 @@ TEST(RunCommand, PassesEachWordUnchangedAndWaits) {
 TEST(RunCommand, MissingOrNonExecutableProgramIsAStartFailure) {
   std::string root = rec::temp_dir("frontend_missing");
   std::string error;
-  EXPECT_EQ(run_command(processing_command(root, "spiko", "/x"), &error), -1);
+  ChildEnd end{};
+  EXPECT_EQ(run_command(processing_command(root, "spiko", "/x"), &end, &error), -1);
   EXPECT_FALSE(error.empty());
 
   ASSERT_TRUE(rec::write_file(root + "/hoehe", "#!/bin/sh\nexit 0\n"));  // no execute bit
   error.clear();
-  EXPECT_EQ(run_command(processing_command(root, "hoehe", "/x"), &error), -1);
+  EXPECT_EQ(run_command(processing_command(root, "hoehe", "/x"), &end, &error), -1);
   EXPECT_FALSE(error.empty());
 
   // A program name is never looked up on PATH.
@@ -326,7 +331,7 @@ TEST(RunCommand, MissingOrNonExecutableProgramIsAStartFailure) {
   sh.argc = 2;
   sh.argv[0] = "sh";
   sh.argv[1] = "-c";
-  EXPECT_EQ(run_command(sh, &error), -1);
+  EXPECT_EQ(run_command(sh, &end, &error), -1);
 }
 
 }  // namespace

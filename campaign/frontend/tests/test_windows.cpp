@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <cmath>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include "callbacks.hpp"
 #include "interface.hpp"
@@ -25,12 +28,14 @@ const Chain chains[] = {{"MORV", "spiko", "hoehe"}, {"morv2", "spiko2", "hoehe2"
 
 const char* const programs[] = {"spiko", "spiko2",  "hoehe",    "hoehe2",  "nivello", "velmean",
                                 "PMV",   "turbint", "tscale",   "eddysize", "shearxyz", "shearxr",
-                                "bedgrid"};
+                                "bedgrid", "campaign-report", "spikoall"};
 
 // Answers every message dialog that shows up while a handler runs, remembering its text.
 struct DialogCatcher {
   std::vector<std::string> texts;
+  std::vector<GtkMessageType> types;
   guint source = 0;
+  void clear() { texts.clear(); types.clear(); }
 };
 
 gboolean answer_dialogs(gpointer data) {
@@ -43,6 +48,9 @@ gboolean answer_dialogs(gpointer data) {
       g_object_get(G_OBJECT(w), "text", &text, nullptr);
       c->texts.push_back(text ? text : "");
       g_free(text);
+      GtkMessageType type = GTK_MESSAGE_OTHER;
+      g_object_get(G_OBJECT(w), "message-type", &type, nullptr);
+      c->types.push_back(type);
       gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_OK);
     }
   }
@@ -105,6 +113,9 @@ class Frontend : public ::testing::Test {
   std::string text(GtkWidget* window, const char* name) {
     return gtk_entry_get_text(GTK_ENTRY(w(window, name)));
   }
+  std::string label(GtkWidget* window, const char* name) {
+    return gtk_label_get_text(GTK_LABEL(w(window, name)));
+  }
   void toggle(GtkWidget* window, const char* name, bool on = true) {
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w(window, name)), on);
   }
@@ -158,6 +169,7 @@ TEST_F(Frontend, WindowsCarryEveryWidgetWithItsTextAndDefault) {
       {&window_Basis, "label_dz_oMP", LABEL, "Distanz oberster Messpunkt", -1, false},
       {&window_Basis, "entry_dz_oMP", ENTRY, "7", 30, false},
       {&window_Basis, "label_dz_oMP2", LABEL, "cm unter WSP", -1, false},
+      {&window_Basis, "label_Messverzeichnis", LABEL, "", -1, false},
       {&window_Basis, "button_Eingabe_Basis", BUTTON, "gtk-apply|Eingabe", -1, false},
       {&window_Basis, "button_Daten", BUTTON, "gtk-media-play|Daten", -1, false},
       {&window_Basis, "button_Analyse", BUTTON, "gtk-media-play|Analyse", -1, false},
@@ -172,6 +184,7 @@ TEST_F(Frontend, WindowsCarryEveryWidgetWithItsTextAndDefault) {
       {&window_Daten, "label_SPIKO_Komp", LABEL, "Komponente:", -1, false},
       {&window_Daten, "entry_SPIKO_Komp", ENTRY, "u", 15, false},
       {&window_Daten, "button_StartSPIKO", BUTTON, "gtk-apply|Start", -1, false},
+      {&window_Daten, "button_AlleDespiken", BUTTON, "gtk-execute|Alle Punkte despiken", -1, false},
       {&window_Daten, "label_Datenzusammenfassung", LABEL, "Datenzusammenfassung und -ergänzung", -1, false},
       {&window_Daten, "label_Hoehen", LABEL, "Fehlende Höhen:", -1, false},
       {&window_Daten, "button_Hoehen", BUTTON, "gtk-apply|Eingabe", -1, false},
@@ -213,6 +226,9 @@ TEST_F(Frontend, WindowsCarryEveryWidgetWithItsTextAndDefault) {
       {&window_Analyse, "radiobutton_absolut", RADIO, "Absolute Höhen (m HN) und lokale Breiten", -1, false},
       {&window_Analyse, "radiobutton_absrel", RADIO, "Relative und absolute Darstellung", -1, false},
       {&window_Analyse, "button_Surfergeometrie", BUTTON, "gtk-apply|Start", -1, false},
+      {&window_Analyse, "label_Bericht", LABEL, "Kampagnenbericht:", -1, false},
+      {&window_Analyse, "label_Bericht_Pfad", LABEL, "", -1, false},
+      {&window_Analyse, "button_Bericht", BUTTON, "gtk-apply|Bericht", -1, false},
       {&window_Analyse, "button_Basis", BUTTON, "gtk-media-play|Basis", -1, false},
       {&window_Analyse, "button_Daten", BUTTON, "gtk-media-play|Daten", -1, false},
       {&window_Analyse, "button_Ende", STOCK, "gtk-quit", -1, false},
@@ -267,6 +283,10 @@ TEST_F(Frontend, WindowsCarryEveryWidgetWithItsTextAndDefault) {
   EXPECT_EQ(lookup_widget(window_Basis, "window_Basis"), window_Basis);
   EXPECT_EQ(lookup_widget(window_Daten, "window_Daten"), window_Daten);
   EXPECT_EQ(lookup_widget(window_Analyse, "window_Analyse"), window_Analyse);
+  // The despiking of all points sits beside the start of the despiking of one point.
+  EXPECT_EQ(gtk_widget_get_parent(w(window_Daten, "button_AlleDespiken")),
+            gtk_widget_get_parent(w(window_Daten, "button_StartSPIKO")));
+  EXPECT_TRUE(GTK_IS_HBOX(gtk_widget_get_parent(w(window_Daten, "button_AlleDespiken"))));
   // The two radio groups of the export are separate: choosing in one leaves the other.
   toggle(window_Analyse, "radiobutton_absrel");
   EXPECT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w(window_Analyse, "radiobutton_Mittelwerte"))));
@@ -335,6 +355,9 @@ TEST_F(Frontend, BaseDataEntryWritesBaseFileAndProposesPaths) {
   EXPECT_EQ(rec::read_file(dir + "/Grunddaten.txt"),
             dir + "\t1.000000\t1.000000\t0.000000\t0.000000\t7.000000\n");
   EXPECT_EQ(frontend_state.geometry_file, measure + "Hellbach/Geometrie/Hellbachprof4.txt");
+  EXPECT_EQ(label(window_Basis, "label_Messverzeichnis"), "Messverzeichnis: " + dir);
+  EXPECT_EQ(label(window_Analyse, "label_Bericht_Pfad"),
+            evaluation + "Hellbach/Auswertung/Bericht/000000_I4/index.html");
   EXPECT_EQ(text(window_Analyse, "entry_Pfad_Mittelwerte"), dir + "/Punktmittel");
   struct P { const char* entry; const char* sub; };
   const P proposals[] = {{"entry_Pfad_Standardabweichung", "Turbulenzintensitaet"},
@@ -362,6 +385,7 @@ TEST_F(Frontend, BaseDataEntryWritesBaseFileAndProposesPaths) {
   EXPECT_EQ(rec::read_file(nebel + "/Grunddaten.txt"),
             nebel + "\t0.000000\t0.350000\t0.000000\t1.500000\t-3.000000\n");
   EXPECT_EQ(frontend_state.geometry_file, measure + "Nebel/Geometrie/Nebelprof1.txt");
+  EXPECT_EQ(label(window_Basis, "label_Messverzeichnis"), "Messverzeichnis: " + nebel);
   EXPECT_EQ(text(window_Analyse, "entry_Pfad_Laengenskale"),
             evaluation + "Nebel/Auswertung/Laengenskale/230517_12");
   EXPECT_TRUE(dialogs.texts.empty());
@@ -404,6 +428,7 @@ TEST_F(Frontend, StartButtonsRefuseBeforeBaseData) {
       {&window_Analyse, "button_Standardabweichung"}, {&window_Analyse, "button_Zeitmassstab"},
       {&window_Analyse, "button_Laengenmassstab"},  {&window_Analyse, "button_Schubspannung"},
       {&window_Analyse, "button_Schubspannungortho"}, {&window_Analyse, "button_Surfergeometrie"},
+      {&window_Daten, "button_AlleDespiken"},       {&window_Analyse, "button_Bericht"},
   };
   for (const B& b : buttons) {
     dialogs.texts.clear();
@@ -552,7 +577,8 @@ TEST_F(Frontend, ProgramThatCannotBeStartedIsReported) {
   const B buttons[] = {
       {&window_Daten, "button_StartSPIKO", chain->despiker}, {&window_Daten, "button_Hoehen", chain->heights},
       {&window_Daten, "button_Nivello", "nivello"},         {&window_Analyse, "button_Mittelwerte", "velmean"},
-      {&window_Analyse, "button_Surfergeometrie", "bedgrid"},
+      {&window_Analyse, "button_Surfergeometrie", "bedgrid"}, {&window_Daten, "button_AlleDespiken", "spikoall"},
+      {&window_Analyse, "button_Bericht", "campaign-report"},
   };
   for (const B& b : buttons) {
     dialogs.texts.clear();
@@ -575,6 +601,333 @@ TEST_F(Frontend, DespikerIsNotStartedWhenItsRequestCannotBeWritten) {
   EXPECT_NE(dialogs.texts[0].find("SPIKOdaten.txt"), std::string::npos);
   EXPECT_TRUE(calls().empty());
   EXPECT_FALSE(rec::exists(measure + "Hellbach"));
+}
+
+// A stand-in made by the test for a program that fails: it writes `lines` lines to standard
+// error and ends with `status`.
+void make_failing(const std::string& dir, const std::string& name, int lines, int status) {
+  std::string path = dir + "/" + name;
+  std::string body = "#!/bin/sh\ni=1\nwhile [ $i -le " + std::to_string(lines) +
+                     " ]; do echo \"" + name + ": Meldung $i\" >&2; i=$((i+1)); done\nexit " +
+                     std::to_string(status) + "\n";
+  rec::write_file(path, body);
+  chmod(path.c_str(), 0755);
+}
+
+TEST_F(Frontend, FailingProgramIsShownWithItsLastMessagesAndStatus) {
+  std::string dir = enter("radiobutton_Hellbach", "230101", "I1");
+  struct B { GtkWidget** window; const char* button; const char* dir_kind; std::string program; };
+  const B buttons[] = {
+      {&window_Daten, "button_StartSPIKO", "tools", chain->despiker},
+      {&window_Daten, "button_Hoehen", "tools", chain->heights},
+      {&window_Daten, "button_Nivello", "tools", "nivello"},
+      {&window_Analyse, "button_Standardabweichung", "analysis", "turbint"},
+      {&window_Analyse, "button_Zeitmassstab", "analysis", "tscale"},
+      {&window_Analyse, "button_Laengenmassstab", "analysis", "eddysize"},
+      {&window_Analyse, "button_Schubspannung", "analysis", "shearxyz"},
+      {&window_Analyse, "button_Schubspannungortho", "analysis", "shearxr"},
+      {&window_Analyse, "button_Surfergeometrie", "analysis", "bedgrid"},
+      {&window_Analyse, "button_Bericht", "analysis", "campaign-report"},
+      {&window_Analyse, "button_Mittelwerte", "analysis", "PMV"},
+  };
+  int status = 1;
+  for (const B& b : buttons) {
+    SCOPED_TRACE(b.button);
+    std::string at = std::string(b.dir_kind) == "tools" ? tools : analysis;
+    make_failing(at, b.program, 20, status);
+    dialogs.clear();
+    click(*b.window, b.button);
+    ASSERT_EQ(dialogs.texts.size(), 1u);
+    EXPECT_EQ(dialogs.types[0], GTK_MESSAGE_ERROR);
+    const std::string& t = dialogs.texts[0];
+    EXPECT_NE(t.find("„" + at + "/" + b.program + "“"), std::string::npos) << t;
+    EXPECT_NE(t.find("mit dem Status " + std::to_string(status) + " beendet"), std::string::npos) << t;
+    // The last lines, not the first.
+    EXPECT_NE(t.find(b.program + ": Meldung 20"), std::string::npos) << t;
+    EXPECT_NE(t.find(b.program + ": Meldung 9\n"), std::string::npos) << t;
+    EXPECT_EQ(t.find(b.program + ": Meldung 1\n"), std::string::npos) << t;
+    rec::make_recorder(at, b.program, log);
+    status++;
+  }
+  // A program killed by a signal, and one that fails without a word.
+  rec::write_file(tools + "/nivello", "#!/bin/sh\necho halb fertig >&2\nkill -9 $$\n");
+  dialogs.clear();
+  click(window_Daten, "button_Nivello");
+  ASSERT_EQ(dialogs.texts.size(), 1u);
+  EXPECT_NE(dialogs.texts[0].find("durch das Signal 9"), std::string::npos) << dialogs.texts[0];
+  EXPECT_NE(dialogs.texts[0].find("halb fertig"), std::string::npos);
+  make_failing(tools, "nivello", 0, 7);
+  dialogs.clear();
+  click(window_Daten, "button_Nivello");
+  ASSERT_EQ(dialogs.texts.size(), 1u);
+  EXPECT_NE(dialogs.texts[0].find("Status 7"), std::string::npos);
+  EXPECT_NE(dialogs.texts[0].find("keine Fehlermeldung"), std::string::npos);
+}
+
+TEST_F(Frontend, FailingVelmeanKeepsPmvFromStarting) {
+  enter("radiobutton_Hellbach", "230101", "I1");
+  make_failing(analysis, "velmean", 1, 1);
+  click(window_Analyse, "button_Mittelwerte");
+  ASSERT_EQ(dialogs.texts.size(), 1u);
+  EXPECT_NE(dialogs.texts[0].find("velmean: Meldung 1"), std::string::npos);
+  EXPECT_TRUE(calls().empty());
+}
+
+// Makes `analysis`/`name` a stand-in that fails unless the folder of argument `arg` (or, with
+// `itself`, that argument) exists when it starts; it then logs like the recorder.
+void make_folder_checker(const std::string& dir, const std::string& name, int arg, bool itself,
+                         const std::string& log) {
+  std::string path = dir + "/" + name;
+  std::string a = "$" + std::to_string(arg);
+  std::string folder = itself ? "\"" + a + "\"" : "\"$(dirname -- \"" + a + "\")\"";
+  std::string body = "#!/bin/sh\n[ -d " + folder + " ] || { echo \"" + name +
+                     ": cannot create " + a + "\" >&2; exit 1; }\n"
+                     "{ printf 'CALL\\0%s\\0' \"$0\"; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } >> '" +
+                     log + "'\n";
+  rec::write_file(path, body);
+  chmod(path.c_str(), 0755);
+}
+
+TEST_F(Frontend, TargetFoldersUnderTheEvaluationRootAreMadeBeforeTheStart) {
+  // A fresh evaluation root: none of the proposed folders exists.
+  std::string dir = enter("radiobutton_Nebel", "230101", "2");
+  const std::string au = evaluation + "Nebel/Auswertung/";
+  struct P { const char* program; int arg; bool itself; };
+  const P checkers[] = {{"turbint", 2, false}, {"tscale", 2, false},   {"eddysize", 3, false},
+                        {"shearxyz", 2, false}, {"shearxr", 2, false}, {"bedgrid", 3, false},
+                        {"campaign-report", 2, true}};
+  for (const P& p : checkers) make_folder_checker(analysis, p.program, p.arg, p.itself, log);
+  ASSERT_FALSE(rec::exists(evaluation + "Nebel"));
+
+  struct Case { const char* radio; const char* button; std::string folder; };
+  const Case cases[] = {
+      {nullptr, "button_Standardabweichung", au + "Turbulenzintensitaet"},
+      {nullptr, "button_Zeitmassstab", au + "Zeitskale"},
+      {nullptr, "button_Laengenmassstab", au + "Laengenskale"},
+      {nullptr, "button_Schubspannung", au + "Schubspannung_xyz"},
+      {nullptr, "button_Schubspannungortho", au + "Schubspannung_xr"},
+      {nullptr, "button_Bericht", au + "Bericht/230101_2"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(rec::exists(c.folder)) << c.button;
+    click(window_Analyse, c.button);
+    EXPECT_TRUE(g_file_test(c.folder.c_str(), G_FILE_TEST_IS_DIR)) << c.button;
+  }
+  // An edited target deeper under the root, for the export.
+  set(window_Analyse, "entry_Pfad_Zeitmassstab", au + "neu/tief/Zeit");
+  toggle(window_Analyse, "radiobutton_Zeitmassstab");
+  click(window_Analyse, "button_Surfergeometrie");
+  EXPECT_TRUE(g_file_test((au + "neu/tief").c_str(), G_FILE_TEST_IS_DIR));
+  EXPECT_TRUE(dialogs.texts.empty()) << dialogs.texts[0];
+  EXPECT_EQ(calls().size(), 7u);
+
+  // Outside the root nothing is made, and the program's own failure is shown.
+  const std::string outside = root + "/anderswo/x";
+  set(window_Analyse, "entry_Pfad_Schubspannung", outside + "/tau");
+  click(window_Analyse, "button_Schubspannung");
+  EXPECT_FALSE(rec::exists(root + "/anderswo"));
+  ASSERT_EQ(dialogs.texts.size(), 1u);
+  EXPECT_NE(dialogs.texts[0].find("shearxyz: cannot create " + outside + "/tau"), std::string::npos);
+
+  // A folder that cannot be made is shown, and the program is not started.
+  dialogs.clear();
+  ASSERT_TRUE(rec::write_file(au + "Datei", "x"));
+  set(window_Analyse, "entry_Pfad_Schubspannung", au + "Datei/tau");
+  click(window_Analyse, "button_Schubspannung");
+  ASSERT_EQ(dialogs.texts.size(), 1u);
+  EXPECT_NE(dialogs.texts[0].find("„" + au + "Datei“ konnte nicht angelegt werden"), std::string::npos)
+      << dialogs.texts[0];
+  EXPECT_EQ(calls().size(), 7u);
+}
+
+TEST_F(Frontend, ReportButtonStartsTheReportOnTheCampaign) {
+  std::string dir = enter("radiobutton_Hellbach", "230101", "I 1 'q'");
+  click(window_Analyse, "button_Bericht");
+  const std::string out = evaluation + "Hellbach/Auswertung/Bericht/230101_I 1 'q'";
+  auto got = calls();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], (Argv{analysis + "/campaign-report", dir, out}));
+  EXPECT_TRUE(g_file_test(out.c_str(), G_FILE_TEST_IS_DIR));
+  EXPECT_TRUE(dialogs.texts.empty());
+}
+
+// A stand-in for spikoall made by the test: it logs its argument vector, speaks the protocol of
+// the real program on standard output, pausing between points, and writes the quality table
+// (through a rename, as the real one replaces files). It announces `total` points and reports
+// the "lamella point" pairs of `points` done; `rows` are the table's rows after the header
+// (no table when empty), `tail` what it does at the end.
+void make_spikoall(const std::string& dir, const std::string& log, size_t total,
+                   const std::vector<std::string>& points, const std::string& rows,
+                   const std::string& tail) {
+  std::string body = "#!/bin/sh\n{ printf 'CALL\\0%s\\0' \"$0\"; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } >> '" +
+                     log + "'\necho $$ > \"$1/spikoall.pid\"\necho points " +
+                     std::to_string(total) + "\n";
+  int k = 0;
+  for (const std::string& p : points)
+    body += "sleep 0.25\necho done " + std::to_string(++k) + "/" + std::to_string(total) +
+            " " + p + "\n";
+  body += "sleep 0.25\n";  // the last state stays a moment on the screen
+  if (!rows.empty())
+    body += "printf '%s\\n' 'lamella,point,component,samples,flagged_percent,spline_fills,line_fills,large_gaps,first,last,result' > \"$1/spikoall.csv.tmp\"\n"
+            "cat >> \"$1/spikoall.csv.tmp\" <<'ROWS'\n" + rows + "ROWS\nmv \"$1/spikoall.csv.tmp\" \"$1/spikoall.csv\"\n";
+  body += tail;
+  std::string path = dir + "/spikoall";
+  rec::write_file(path, body);
+  chmod(path.c_str(), 0755);
+}
+
+GtkWidget* progress_window() {
+  GtkWidget* found = nullptr;
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* l = tops; l; l = l->next)
+    if (g_object_get_data(G_OBJECT(l->data), "window_Fortschritt") == l->data) found = GTK_WIDGET(l->data);
+  g_list_free(tops);
+  return found;
+}
+
+// What the progress window showed while a run went on, sampled from the main loop.
+struct ProgressSeen {
+  std::vector<double> fractions;
+  std::vector<std::string> texts;
+  std::string campaign;
+  bool visible = false, modal = false;
+  const char* cancel_at = nullptr;  // clicks "Abbrechen" once this text has been shown
+  bool cancelled = false;
+};
+
+gboolean sample_progress(gpointer data) {
+  ProgressSeen* s = static_cast<ProgressSeen*>(data);
+  GtkWidget* win = progress_window();
+  if (!win) return TRUE;
+  s->visible = s->visible || gtk_widget_get_visible(win);
+  s->modal = gtk_window_get_modal(GTK_WINDOW(win));
+  s->campaign = gtk_label_get_text(GTK_LABEL(lookup_widget(win, "label_Fortschritt_Kampagne")));
+  double f = gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(lookup_widget(win, "progressbar_Despiken")));
+  if (s->fractions.empty() || s->fractions.back() != f) s->fractions.push_back(f);
+  std::string t = gtk_label_get_text(GTK_LABEL(lookup_widget(win, "label_Fortschritt")));
+  if (s->texts.empty() || s->texts.back() != t) s->texts.push_back(t);
+  if (s->cancel_at && !s->cancelled && t.find(s->cancel_at) != std::string::npos) {
+    s->cancelled = true;
+    gtk_button_clicked(GTK_BUTTON(lookup_widget(win, "button_Abbrechen")));
+  }
+  return TRUE;
+}
+
+bool has_text(const std::vector<std::string>& texts, const std::string& part) {
+  for (const std::string& t : texts)
+    if (t.find(part) != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(Frontend, DespikingAllPointsShowsProgressAndSummary) {
+  std::string dir = enter("radiobutton_Hellbach", "230101", "I 1 'q'");
+  const std::string rows =
+      "0_00,1,x,6000,1.20,4,0,0,0,5999,cleaned\n0_00,1,y,6000,0.50,2,0,0,0,5999,cleaned\n"
+      "0_00,1,z,6000,0.10,1,0,0,0,5999,cleaned\n"
+      "0_00,2,x,6000,12.40,500,3,0,0,5999,marked\n0_00,2,y,6000,2.00,9,0,0,0,5999,cleaned\n"
+      "0_00,2,z,6000,1.00,5,0,0,0,5999,cleaned-with-gap\n"
+      "1_20,1,x,6000,0.00,0,0,0,0,5999,skipped\n1_20,1,y,6000,0.00,0,0,0,0,5999,skipped\n"
+      "1_20,1,z,6000,0.00,0,0,0,0,5999,skipped\n";
+  make_spikoall(tools, log, 3, {"0_00 1", "0_00 2", "1_20 1"}, rows, "exit 0\n");
+  ProgressSeen seen;
+  guint sampler = g_timeout_add(10, sample_progress, &seen);
+  click(window_Daten, "button_AlleDespiken");
+  g_source_remove(sampler);
+
+  auto got = calls();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], (Argv{tools + "/spikoall", dir, "--quiet"}));
+  EXPECT_TRUE(seen.visible);
+  EXPECT_TRUE(seen.modal);
+  EXPECT_EQ(seen.campaign, dir);
+  // The bar followed the points done.
+  for (double f : {1.0 / 3, 2.0 / 3, 1.0}) {
+    bool found = false;
+    for (double x : seen.fractions) found = found || std::fabs(x - f) < 1e-9;
+    EXPECT_TRUE(found) << f;
+  }
+  EXPECT_TRUE(has_text(seen.texts, "1 von 3 Punkten fertig (zuletzt Lamelle 0_00, Punkt 1), noch etwa"));
+  EXPECT_TRUE(has_text(seen.texts, "2 von 3 Punkten fertig (zuletzt Lamelle 0_00, Punkt 2)"));
+  EXPECT_EQ(progress_window(), nullptr);  // gone after the run
+
+  ASSERT_EQ(dialogs.texts.size(), 1u);
+  EXPECT_EQ(dialogs.types[0], GTK_MESSAGE_INFO);
+  const std::string& t = dialogs.texts[0];
+  for (const std::string part :
+       {"Punkte in der Qualitätstabelle: 3", "Bearbeitet: 2\n", "bereinigt: 1\n",
+        "10 % oder mehr ersetzt): 1\n", "große Lücken): 0\n", "Mit verbliebener Lücke: 1\n",
+        "Übersprungen (schon markiert): 1\n", "Fehler: 0\n"})
+    EXPECT_NE(t.find(part), std::string::npos) << part << "\n" << t;
+  EXPECT_NE(t.find("Qualitätstabelle: " + dir + "/spikoall.csv"), std::string::npos) << t;
+}
+
+TEST_F(Frontend, DespikingAllPointsWithAFailedPointShowsErrorAndSummary) {
+  std::string dir = enter("radiobutton_Nebel", "230101", "2");
+  const std::string rows =
+      "0_00,1,x,6000,1.20,4,0,0,0,5999,cleaned\n0_00,2,x,0,0.00,0,0,0,0,0,error\n"
+      "0_00,3,x,6000,1.20,4,0,2,0,5999,deleted\n";
+  make_spikoall(tools, log, 3, {"0_00 1", "0_00 2", "0_00 3"}, rows,
+                "echo \"spikoall: $1/0_00/2.vel: cannot read\" >&2\nexit 1\n");
+  click(window_Daten, "button_AlleDespiken");
+  ASSERT_EQ(dialogs.texts.size(), 2u);
+  EXPECT_EQ(dialogs.types[0], GTK_MESSAGE_ERROR);
+  EXPECT_NE(dialogs.texts[0].find("mit dem Status 1 beendet"), std::string::npos) << dialogs.texts[0];
+  EXPECT_NE(dialogs.texts[0].find("spikoall: " + dir + "/0_00/2.vel: cannot read"), std::string::npos);
+  EXPECT_EQ(dialogs.types[1], GTK_MESSAGE_INFO);
+  EXPECT_NE(dialogs.texts[1].find("Fehler: 1"), std::string::npos) << dialogs.texts[1];
+  EXPECT_NE(dialogs.texts[1].find("gelöscht (zwei große Lücken): 1"), std::string::npos);
+  EXPECT_NE(dialogs.texts[1].find("Bearbeitet: 2"), std::string::npos);
+}
+
+TEST_F(Frontend, DespikingAllPointsTakesNoTableOfAnEarlierRun) {
+  std::string dir = enter("radiobutton_Hellbach", "230101", "I1");
+  const std::string old = "lamella,point,component,samples,flagged_percent,spline_fills,line_fills,"
+                          "large_gaps,first,last,result\n0_00,1,x,10,0.00,0,0,0,0,9,cleaned\n";
+  ASSERT_TRUE(rec::write_file(dir + "/spikoall.csv", old));
+  struct Case { const char* tail; const char* message; };
+  const Case cases[] = {
+      {"exit 0\n", "keine Qualitätstabelle"},                 // claims success, wrote nothing
+      {"echo 'spikoall: usage' >&2\nexit 2\n", "Status 2"},  // refused: only its failure
+  };
+  for (const Case& c : cases) {
+    make_spikoall(tools, log, 1, {"0_00 1"}, "", c.tail);
+    dialogs.clear();
+    click(window_Daten, "button_AlleDespiken");
+    ASSERT_EQ(dialogs.texts.size(), 1u) << c.tail;
+    EXPECT_EQ(dialogs.types[0], GTK_MESSAGE_ERROR);
+    EXPECT_NE(dialogs.texts[0].find(c.message), std::string::npos) << dialogs.texts[0];
+  }
+  EXPECT_EQ(rec::read_file(dir + "/spikoall.csv"), old);
+
+  // A table that is not of the expected form is named as unreadable.
+  make_spikoall(tools, log, 1, {"0_00 1"}, "0_00,1,x,cleaned\n", "exit 0\n");
+  dialogs.clear();
+  click(window_Daten, "button_AlleDespiken");
+  ASSERT_EQ(dialogs.texts.size(), 1u);
+  EXPECT_NE(dialogs.texts[0].find("nicht lesbar:\nZeile 2 hat 4 statt 11 Felder"), std::string::npos)
+      << dialogs.texts[0];
+}
+
+TEST_F(Frontend, CancelEndsTheDespikingOfAllPoints) {
+  std::string dir = enter("radiobutton_Hellbach", "230101", "I1");
+  // After the first of five points the stand-in waits long, as its own process (exec keeps the
+  // process id it wrote).
+  make_spikoall(tools, log, 5, {"0_00 1"}, "", "exec sleep 30\n");
+  ProgressSeen seen;
+  seen.cancel_at = "1 von 5 Punkten fertig";
+  guint sampler = g_timeout_add(10, sample_progress, &seen);
+  gint64 start = g_get_monotonic_time();
+  click(window_Daten, "button_AlleDespiken");
+  g_source_remove(sampler);
+  EXPECT_LT(g_get_monotonic_time() - start, 10 * G_USEC_PER_SEC);
+  EXPECT_TRUE(seen.cancelled);
+  int pid = std::atoi(rec::read_file(dir + "/spikoall.pid").c_str());
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(kill(pid, 0), -1);  // ended and reaped
+  ASSERT_EQ(dialogs.texts.size(), 1u);
+  EXPECT_EQ(dialogs.types[0], GTK_MESSAGE_INFO);
+  EXPECT_EQ(dialogs.texts[0], "Das Despiking aller Punkte wurde nach 1 von 5 Punkten abgebrochen.");
+  EXPECT_EQ(progress_window(), nullptr);
 }
 
 }  // namespace
