@@ -59,7 +59,9 @@ ControlHeight control_file_height(const char* path, float* z) {
     *z = height;
     return CONTROL_HEIGHT_SET;
   }
-  return n == 1 ? CONTROL_HEIGHT_ASK : CONTROL_HEIGHT_KEEP;
+  // Fewer than four fields (the height field not reached, or a line without any field): the
+  // line gives no height, so it is asked; keeping the previous point's height would be silent.
+  return CONTROL_HEIGHT_ASK;
 }
 
 int copy_point_lines(HeightsChain chain, FILE* in, FILE* out, float y, float z, bool* read_error) {
