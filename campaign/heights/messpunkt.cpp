@@ -167,6 +167,7 @@ HeightsStatus walk_heights(const char* campaign, HeightsChain chain, HeightAsker
   w->found = 0;
   w->z = 0.0f;
   w->points_written = 0;
+  if (!campaign_directory_usable(campaign, messages)) return HEIGHTS_NO_CAMPAIGN;
   for (w->j = 0; w->j <= 25; w->j++)
     for (w->k = 0; w->k <= 9; w->k++)
       for (w->l = 0; w->l <= 9; w->l++) {

@@ -32,6 +32,7 @@ enum HeightsStatus {
   HEIGHTS_MP_FAILED = 1,   // an ".mp" file could not be created or written; message given
   HEIGHTS_READ_FAILED = 2, // an input file could not be read to its end; message given
   HEIGHTS_ABORTED = 3,     // the asker gave no height (prompt closed); message given
+  HEIGHTS_NO_CAMPAIGN = 4, // the campaign directory is missing or no directory; message given
 };
 
 // Asks one height. `prompt` is the full prompt text, `first` tells whether the point is the first

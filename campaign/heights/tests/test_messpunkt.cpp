@@ -277,6 +277,36 @@ TEST(Walk, ShortLine26IsAskedLikeAOneFieldLine) {
   remove_tree(c);
 }
 
+// A campaign directory that is missing or is no directory ends the walk at once with one line
+// naming it; no prompt, nothing written.
+TEST(Walk, CampaignThatIsNoDirectoryIsRefused) {
+  std::string base = make_campaign_dir("nocampaign");
+  put_file(base, "plain", "a file, not a campaign\n");
+  put_file(base, "campaign/0_00/1.vel", "0.5\t0\t0\t1\t1\t1\n");
+  struct Case {
+    std::string campaign;
+    const char* reason;
+  } cases[] = {
+      {base + "/missing", "No such file or directory"},
+      {base + "/plain", "Not a directory"},
+      {base + "/plain/0_00", "Not a directory"},
+      {"", "No such file or directory"},
+  };
+  for (const Case& k : cases)
+    for (HeightsChain chain : {HEIGHTS_SPLIT_FILES, HEIGHTS_PROBE_FILE}) {
+      ScriptedAsker a;
+      HeightsWalk w;
+      std::string msg;
+      EXPECT_EQ(walk_capturing(k.campaign, chain, &a, &w, &msg), HEIGHTS_NO_CAMPAIGN) << k.campaign;
+      EXPECT_EQ(msg, "Messkampagnenverzeichnis " + k.campaign + " kann nicht geoeffnet werden: " +
+                         k.reason + "\n");
+      EXPECT_TRUE(a.asked.empty());
+    }
+  EXPECT_EQ(file_text(base + "/plain"), "a file, not a campaign\n");
+  EXPECT_EQ(dir_entries(base + "/campaign/0_00"), std::vector<std::string>{"1.vel"});
+  remove_tree(base);
+}
+
 // Times of the probe chain are counted in single precision: 0.02 + 0.04 per line, each sum
 // formed in double and rounded back to float. Reference values from the same recurrence run in
 // Python with struct 'f' rounding.
