@@ -21,9 +21,18 @@ static double lagged_sum(const double* x, int n, double mx, int k) {
   return s;
 }
 
+// A series that holds one value throughout has no fluctuation. Its computed mean need not equal
+// that value (0.1 summed n times and divided by n is not 0.1), so the sum of squares about the
+// mean can be a tiny positive number made of rounding alone; the test is on the samples.
+static bool constant_series(const double* x, int n) {
+  for (int i = 1; i < n; ++i)
+    if (x[i] != x[0]) return false;
+  return true;
+}
+
 int series_autocorrelation(const double* x, int n, double mx, int maxlag, double* r) {
   double c0 = lagged_sum(x, n, mx, 0);
-  if (!(c0 > 0.0)) return -1;
+  if (!(c0 > 0.0) || constant_series(x, n)) return -1;
   for (int k = 0; k <= maxlag; ++k) r[k] = k == 0 ? 1.0 : lagged_sum(x, n, mx, k) / c0;
   return 0;
 }
@@ -41,7 +50,7 @@ double time_scale_from_coefficients(const double* r, int k, double dt) {
 int integral_time_scale(const double* x, int n, double mx, double dt, double* T, int* zero_lag) {
   *T = NAN;
   double c0 = lagged_sum(x, n, mx, 0);
-  if (!(c0 > 0.0)) {
+  if (!(c0 > 0.0) || constant_series(x, n)) {
     *zero_lag = 0;
     return -1;
   }

@@ -22,7 +22,8 @@ double series_mean(const double* x, int n);
 double series_covariance(const double* x, const double* y, int n, double mx, double my);
 
 // Autocorrelation coefficients R(0..maxlag) of x about the mean `mx`, into r[0..maxlag].
-// maxlag must be below n. Returns 0, or -1 when the series has no variance (r is then untouched).
+// maxlag must be below n. Returns 0, or -1 when the series has no variance (all samples equal,
+// whatever their value; r is then untouched).
 int series_autocorrelation(const double* x, int n, double mx, int maxlag, double* r);
 
 // Integral time scale of x (mean mx, interval dt > 0).

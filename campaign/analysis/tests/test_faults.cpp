@@ -215,3 +215,93 @@ TEST(EddysizeInputs, TargetThatIsAlsoAFileReadsTheTargetsResult) {
 }
 
 }  // namespace
+
+namespace {
+
+// A component that held one value other than 0 was not seen as without fluctuation: the sum of
+// squares about its computed mean is rounding alone (0.1 summed and divided is not 0.1), so its
+// "autocorrelation" was 1 at every lag and the .akf rows ran to the end of the record.
+TEST(TscaleConstantComponent, ConstantAtAnyValueHasNoTimeScale) {
+  struct Case {
+    const char* what;
+    double vy, vz;  // constant components; vx fluctuates
+  };
+  const Case cases[] = {
+      {"zero", 0.0, 0.0},
+      {"0.1 and 12.7", 0.1, 12.7},
+      {"negative and large", -3.3, 1234.567},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    const std::string dir = tmp.path + "/camp";
+    mkdir(dir.c_str(), 0755);
+    fixture::write_mp(dir, "0_50", 1, 0.005, 4.0, 200, 0.04, [&](int i, double, double v[3]) {
+      v[0] = 10.0 + ((i * 7919) % 13) - 6.0;
+      v[1] = c.vy;
+      v[2] = c.vz;
+    });
+    AnalysisStatus st;
+    status_clear(&st);
+    const std::string target = tmp.path + "/Z";
+    ASSERT_EQ(run_tscale(dir.c_str(), target.c_str(), 1, &st), 0) << c.what << ": " << st.message;
+    std::vector<std::vector<std::string>> tz = data_lines(target + ".tz");
+    ASSERT_EQ(tz.size(), 1u) << c.what;
+    ASSERT_EQ(tz[0].size(), 7u) << c.what;
+    EXPECT_NE(tz[0][4], "nan") << c.what << ": vx fluctuates";
+    EXPECT_EQ(tz[0][5], "nan") << c.what;
+    EXPECT_EQ(tz[0][6], "nan") << c.what;
+    std::vector<std::vector<std::string>> akf =
+        data_lines(target + "_0_50_1.akf");
+    ASSERT_GE(akf.size(), 2u) << c.what;
+    EXPECT_LT(akf.size(), 50u) << c.what << ": rows only up to the zero crossing of vx";
+    for (const std::vector<std::string>& row : akf) {
+      ASSERT_EQ(row.size(), 4u) << c.what;
+      EXPECT_EQ(row[2], "nan") << c.what << " lag " << row[0];
+      EXPECT_EQ(row[3], "nan") << c.what << " lag " << row[0];
+    }
+  }
+}
+
+// A ".mp" entry that is a symbolic link to a file that is gone was passed over as if the point
+// did not exist; like any entry that is not a readable file it is a failure naming it.
+TEST(CampaignWalk, DanglingLinkIsAFailureNamingIt) {
+  struct Case {
+    const char* what;
+    const char* link_target;  // nullptr: a plain file at 2.mp
+    bool ok;
+  };
+  const Case cases[] = {
+      {"link to a missing file", "gone.mp", false},
+      {"link to an existing point file", "1.mp", true},
+      {"no entry at all", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    const std::string dir = tmp.path + "/camp";
+    mkdir(dir.c_str(), 0755);
+    fixture::write_mp(dir, "0_50", 1, 0.005, 4.0, 20, 0.04,
+                      [](int i, double, double v[3]) { v[0] = v[1] = v[2] = i % 3; });
+    const std::string link = dir + "/0_50/2.mp";
+    if (c.link_target) {
+      ASSERT_EQ(symlink(c.link_target, link.c_str()), 0);
+    }
+    for (int program = 0; program < 2; ++program) {
+      AnalysisStatus st;
+      status_clear(&st);
+      const std::string target = tmp.path + "/R";
+      int rc = program == 0 ? run_velmean(dir.c_str(), &st)
+                            : run_tscale(dir.c_str(), target.c_str(), 0, &st);
+      if (c.ok) {
+        EXPECT_EQ(rc, 0) << c.what << ": " << st.message;
+      } else {
+        EXPECT_EQ(rc, -1) << c.what;
+        EXPECT_EQ(std::string(st.message),
+                  "cannot read " + link + ": symbolic link to a missing file")
+            << c.what;
+        EXPECT_FALSE(fixture::exists(program == 0 ? dir + "/Punktmittel" : target + ".tz"));
+      }
+    }
+  }
+}
+
+}  // namespace
