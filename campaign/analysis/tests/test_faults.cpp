@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -302,6 +304,64 @@ TEST(CampaignWalk, DanglingLinkIsAFailureNamingIt) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// tscale with flag 1 wrote each point's .akf file as soon as the point was computed, so a point
+// that failed later left the coefficient files of the earlier points of the new run beside the
+// time scales of the old run. Now a failing run leaves every file as it was, and no temporary.
+TEST(TscaleCoefficientFiles, FailedRunLeavesTheEarlierFilesAsTheyWere) {
+  TempDir tmp;
+  const std::string dir = tmp.path + "/camp";
+  mkdir(dir.c_str(), 0755);
+  auto wave = [](double period) {
+    return [period](int i, double, double v[3]) {
+      v[0] = 20.0 + std::sin(i / period);
+      v[1] = 1.0 + std::cos(i / (1.5 * period));
+      v[2] = (i % 5) * 0.1;
+    };
+  };
+  fixture::write_mp(dir, "0_50", 1, 0.005, 4.0, 300, 0.04, wave(8.0));
+  fixture::write_mp(dir, "0_50", 2, 0.005, 8.0, 300, 0.04, wave(5.0));
+  const std::string target = tmp.path + "/Z";
+  AnalysisStatus st;
+  status_clear(&st);
+  ASSERT_EQ(run_tscale(dir.c_str(), target.c_str(), 1, &st), 0) << st.message;
+  const std::string names[] = {"Z.tz", "Z_0_50_1.akf", "Z_0_50_2.akf"};
+  std::string before[3];
+  for (int i = 0; i < 3; ++i) before[i] = fixture::read_file(tmp.path + "/" + names[i]);
+
+  // Point 1 changes (its new .akf would differ), point 2 now fails: its times fall back.
+  fixture::write_mp(dir, "0_50", 1, 0.005, 4.0, 300, 0.04, wave(12.0));
+  fixture::write_mp(dir, "0_50", 2, 0.005, 8.0, 300, 0.04, wave(5.0));
+  std::string p2 = fixture::read_file(dir + "/0_50/2.mp");
+  fixture::write_file(dir + "/0_50/2.mp", p2 + "0.000000\t0.005000\t8.000000\t1\t1\t1\n");
+  status_clear(&st);
+  EXPECT_EQ(run_tscale(dir.c_str(), target.c_str(), 1, &st), -1);
+  EXPECT_STREQ(st.message, "point 0_50/2: the times do not increase");
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(fixture::read_file(tmp.path + "/" + names[i]), before[i]) << names[i];
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.path)) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 4) << "camp, Z.tz and the two .akf files, no temporary file";
+
+  // Mended, the run replaces all three.
+  fixture::write_mp(dir, "0_50", 2, 0.005, 8.0, 300, 0.04, wave(5.0));
+  status_clear(&st);
+  ASSERT_EQ(run_tscale(dir.c_str(), target.c_str(), 1, &st), 0) << st.message;
+  EXPECT_NE(fixture::read_file(tmp.path + "/Z_0_50_1.akf"), before[1]);
+  EXPECT_EQ(fixture::read_file(tmp.path + "/Z_0_50_2.akf"), before[2]);
+  struct stat sb;
+  ASSERT_EQ(stat((tmp.path + "/Z_0_50_1.akf").c_str(), &sb), 0);
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(sb.st_mode & 0777, 0666 & ~mask) << "permissions of a file created by fopen";
 }
 
 }  // namespace
