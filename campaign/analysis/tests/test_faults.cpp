@@ -365,3 +365,56 @@ TEST(TscaleCoefficientFiles, FailedRunLeavesTheEarlierFilesAsTheyWere) {
 }
 
 }  // namespace
+
+namespace {
+
+// bedgrid placed a vertical on a dry bank (its bed above the water surface) or in another
+// channel beyond a bank, exited with success and wrote points above the water surface or outside
+// the outline. Such a vertical is a failure naming the lamella, and nothing is written.
+TEST(BedgridVerticals, VerticalOutOfTheWaterFailsNamingTheLamella) {
+  TempDir tmp;
+  const std::string geo = tmp.path + "/prof.txt", base = tmp.path + "/Grunddaten.txt";
+  // Water surface 101.00 - 0.50 = 100.50 m HN. Main channel between the edges at 0.700 m
+  // (0 + 0.7/1.0) and 3.417 m (3 + 0.5/1.2); a bank at station 4.0 (101.2 m HN) rises above the
+  // surface, a second channel lies around station 5.0 (bed 100.1 m HN).
+  write_file(geo, "101.00\n0.0 101.2\n1.0 100.2\n3.0 100.0\n4.0 101.2\n5.0 100.1\n6.0 101.2\n");
+  write_file(base, "/c\t0.500000\t1.000000\t0.100000\t0.200000\t7.000000\n");
+  struct Case {
+    const char* what;
+    const char* lamellae[2];  // tape positions j_kl: station = 1.0 + j.kl
+    const char* message;      // nullptr: success
+  };
+  const Case cases[] = {
+      {"both in the main channel", {"0_50", "2_00"}, nullptr},
+      {"one at the water edge's wet side", {"0_50", "2_40"}, nullptr},
+      {"one on the bank", {"0_50", "3_00"},
+       "lamella 3_00 (station 4.000 m): the bed at 101.200 m HN is not under the water surface at "
+       "100.500 m HN"},
+      {"one in the other channel", {"0_50", "4_00"},
+       "lamella 4_00 (station 5.000 m) lies outside the wetted part of the section (0.700 m to "
+       "3.417 m)"},
+  };
+  for (const Case& c : cases) {
+    const std::string result = tmp.path + "/M.pmv";
+    std::string text = "# lamella\tpoint\ty\tz_cm\tvx\tvy\tvz\tvmag\n";
+    for (const char* l : c.lamellae) text += std::string(l) + "\t1\t0\t4\t10\t1\t0\t10.0498756\n";
+    write_file(result, text);
+    const std::string target = tmp.path + "/G";
+    AnalysisStatus st;
+    status_clear(&st);
+    int rc = run_bedgrid(result.c_str(), geo.c_str(), target.c_str(), base.c_str(), 0.01, 2, 1, &st);
+    if (!c.message) {
+      EXPECT_EQ(rc, 0) << c.what << ": " << st.message;
+      EXPECT_EQ(data_lines(target + "_abs.dat").size(), 2u) << c.what;
+    } else {
+      EXPECT_EQ(rc, -1) << c.what;
+      EXPECT_STREQ(st.message, c.message) << c.what;
+      for (const char* ext : {"_rel.dat", "_rel.bln", "_rel.vec", "_abs.dat", "_abs.bln", "_abs.vec"})
+        EXPECT_FALSE(fixture::exists(target + ext)) << c.what << " " << ext;
+    }
+    for (const char* ext : {"_rel.dat", "_rel.bln", "_rel.vec", "_abs.dat", "_abs.bln", "_abs.vec"})
+      unlink((target + ext).c_str());
+  }
+}
+
+}  // namespace
