@@ -263,17 +263,22 @@ static int tscale_points(const char* campaign, const char* target, int with_coef
     double m[3];
     component_means(s, m);
     ResultRow* r = begin_row(&g_table, s);
+    // All coefficients of a component come from one transform; the time scale walks them to
+    // the first zero crossing, and the coefficient file shows them up to the largest crossing.
     int kmax = 0;
+    bool fluctuates[3];
     for (int c = 0; c < 3; ++c) {
+      int rc = series_autocorrelation(s->v[c], s->n, m[c], s->n - 1, g_coefficients[c]);
+      if (rc == -2) return status_fail(st, "out of memory for the autocorrelation of %d samples", s->n);
+      fluctuates[c] = rc == 0;
       int zero_lag = 0;
-      integral_time_scale(s->v[c], s->n, m[c], dt, &r->value[c], &zero_lag);
+      r->value[c] = NAN;
+      if (fluctuates[c]) time_scale_of_coefficients(g_coefficients[c], s->n, dt, &r->value[c], &zero_lag);
       kmax = std::max(kmax, zero_lag);
     }
     if (with_coefficients) {
       for (int c = 0; c < 3; ++c) {
-        if (series_autocorrelation(s->v[c], s->n, m[c], kmax, g_coefficients[c]) != 0) {
-          std::fill(g_coefficients[c], g_coefficients[c] + kmax + 1, NAN);
-        }
+        if (!fluctuates[c]) std::fill(g_coefficients[c], g_coefficients[c] + kmax + 1, NAN);
       }
       if (write_coefficients(target, s, kmax, dt, pending, st) != 0) return -1;
     }
