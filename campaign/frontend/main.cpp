@@ -14,8 +14,10 @@
 #endif
 
 int main(int argc, char* argv[]) {
-  if (!start_window_toolkit(argc, argv))
-    return fprintf(stderr, "%s: keine Anzeige verfuegbar\n", argv[0]), 1;
+  if (!start_window_toolkit(argc, argv)) {
+    fprintf(stderr, "%s: keine Anzeige verfuegbar\n", argv[0]);
+    return 1;
+  }
 
   frontend_settings = load_campaign_settings(argv[0]);
   reset_frontend_state(&frontend_state);

@@ -16,8 +16,10 @@ int main(int argc, char** argv) {
   if (!campaign_directory_usable(argv[1], stderr)) return 1;
   NivelloTable table{read_point_table(argv[1]), {}, {}, false, 0};
 
-  if (!start_window_toolkit(argc, argv))
-    return fprintf(stderr, "%s: keine Anzeige verfuegbar\n", argv[0]), 1;
+  if (!start_window_toolkit(argc, argv)) {
+    fprintf(stderr, "%s: keine Anzeige verfuegbar\n", argv[0]);
+    return 1;
+  }
   add_pixmap_directory("/usr/local/share/Nivello/pixmaps");
   GtkWidget* window_Nivello = create_window_Nivello(&table);
   gtk_widget_show(window_Nivello);
