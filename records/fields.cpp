@@ -155,7 +155,9 @@ void write_e(char* dst, long w, long d, long k, char letter, double v) {
     return;
   }
   bool sign = std::signbit(v) && !x.zero;
-  bool lead0 = k <= 0;
+  // The text begins with "0." when k <= 0, and under k = 1 for a value of zero: that zero is
+  // the one dropped when the field is one column short.
+  bool lead0 = k <= 0 || (k == 1 && x.zero);
   long len = (sign ? 1 : 0) + (k > 0 ? k : 1) + 1 + (k > 0 ? d - k + 1 : d) + 4;
   if (len > w && lead0) {
     lead0 = false;
@@ -170,7 +172,9 @@ void write_e(char* dst, long w, long d, long k, char letter, double v) {
   q += w - len;
   if (sign) *q++ = '-';
   if (k > 0) {
-    for (long j = 0; j < k; j++) *q++ = digit(x, j);
+    long j0 = 0;
+    if (k == 1 && x.zero && !lead0) j0 = 1;
+    for (long j = j0; j < k; j++) *q++ = digit(x, j);
     *q++ = '.';
     for (long j = k; j <= d; j++) *q++ = digit(x, j);
   } else {
@@ -193,7 +197,8 @@ void write_e(char* dst, long w, long d, long k, char letter, double v) {
 }
 
 // G: F form in w-4 columns plus 4 blanks when 0.1 <= |v| and the integer digits p (taken from
-// the unrounded 17-digit expansion) are at most d; otherwise the E form.
+// the unrounded 17-digit expansion) are at most d; otherwise the E form. An F form that does
+// not fit in its w-4 columns is w-4 asterisks, still followed by the 4 blanks.
 void write_g(char* dst, long w, long d, long k, double v) {
   double a = std::fabs(v);
   if (a == 0) {
@@ -214,10 +219,11 @@ void write_g(char* dst, long w, long d, long k, double v) {
     decimals--;
     fixed_digits(a, decimals, 0, x);
   }
-  if (w < 4 || !put_fixed(dst, w - 4, decimals, std::signbit(v), x)) {
+  if (w < 4) {
     stars(dst, w);
     return;
   }
+  if (!put_fixed(dst, w - 4, decimals, std::signbit(v), x)) stars(dst, w - 4);
   blanks(dst + w - 4, 4);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "autocorrelation_fft.hpp"
+
 double series_mean(const double* x, int n) {
   double s = 0.0;
   for (int i = 0; i < n; ++i) s += x[i];
@@ -21,10 +23,28 @@ static double lagged_sum(const double* x, int n, double mx, int k) {
   return s;
 }
 
+// A series that holds one value throughout has no fluctuation. Its computed mean need not equal
+// that value (0.1 summed n times and divided by n is not 0.1), so the sum of squares about the
+// mean can be a tiny positive number made of rounding alone; the test is on the samples.
+static bool constant_series(const double* x, int n) {
+  for (int i = 1; i < n; ++i)
+    if (x[i] != x[0]) return false;
+  return true;
+}
+
+int series_autocorrelation_direct(const double* x, int n, double mx, int maxlag, double* r) {
+  double c0 = lagged_sum(x, n, mx, 0);
+  if (!(c0 > 0.0) || constant_series(x, n)) return -1;
+  for (int k = 0; k <= maxlag; ++k) r[k] = k == 0 ? 1.0 : lagged_sum(x, n, mx, k) / c0;
+  return 0;
+}
+
 int series_autocorrelation(const double* x, int n, double mx, int maxlag, double* r) {
   double c0 = lagged_sum(x, n, mx, 0);
-  if (!(c0 > 0.0)) return -1;
-  for (int k = 0; k <= maxlag; ++k) r[k] = k == 0 ? 1.0 : lagged_sum(x, n, mx, k) / c0;
+  if (!(c0 > 0.0) || constant_series(x, n)) return -1;
+  const double* all = autocorrelation_by_fft(x, n, mx, c0);
+  if (!all) return -2;
+  for (int k = 0; k <= maxlag; ++k) r[k] = all[k];
   return 0;
 }
 
@@ -38,15 +58,49 @@ double time_scale_from_coefficients(const double* r, int k, double dt) {
   return area * dt;
 }
 
+int time_scale_of_coefficients(const double* r, int n, double dt, double* T, int* zero_lag) {
+  *T = NAN;
+  // Walk the lags until R drops to zero, summing the area on the way (in the order of
+  // time_scale_from_coefficients, so both give the same bits).
+  double area = 0.0;
+  for (int k = 1; k < n; ++k) {
+    if (r[k] <= 0.0) {
+      double f = r[k - 1] / (r[k - 1] - r[k]);
+      area += 0.5 * r[k - 1] * f;
+      *T = area * dt;
+      *zero_lag = k;
+      return 0;
+    }
+    area += 0.5 * (r[k - 1] + r[k]);
+  }
+  *zero_lag = n - 1;
+  return 1;
+}
+
 int integral_time_scale(const double* x, int n, double mx, double dt, double* T, int* zero_lag) {
   *T = NAN;
   double c0 = lagged_sum(x, n, mx, 0);
-  if (!(c0 > 0.0)) {
+  if (!(c0 > 0.0) || constant_series(x, n)) {
+    *zero_lag = 0;
+    return -1;
+  }
+  const double* r = autocorrelation_by_fft(x, n, mx, c0);
+  if (!r) {
+    *zero_lag = 0;
+    return -2;
+  }
+  return time_scale_of_coefficients(r, n, dt, T, zero_lag);
+}
+
+int integral_time_scale_direct(const double* x, int n, double mx, double dt, double* T, int* zero_lag) {
+  *T = NAN;
+  double c0 = lagged_sum(x, n, mx, 0);
+  if (!(c0 > 0.0) || constant_series(x, n)) {
     *zero_lag = 0;
     return -1;
   }
   // Walk the lags until R drops to zero; only the last two coefficients are needed, the area
-  // is summed on the way.
+  // is summed on the way. Cost: n times the lag of the first zero crossing.
   double area = 0.0;
   double prev = 1.0;
   for (int k = 1; k < n; ++k) {

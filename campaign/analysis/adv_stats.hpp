@@ -22,16 +22,31 @@ double series_mean(const double* x, int n);
 double series_covariance(const double* x, const double* y, int n, double mx, double my);
 
 // Autocorrelation coefficients R(0..maxlag) of x about the mean `mx`, into r[0..maxlag].
-// maxlag must be below n. Returns 0, or -1 when the series has no variance (r is then untouched).
+// maxlag must be below n. Computed by fast Fourier transform of the record zero-padded to at
+// least 2n points, which gives the lagged sums exactly (up to rounding), in O(n log n).
+// Returns 0; -1 when the series has no variance (all samples equal, whatever their value; r is
+// then untouched); -2 when no storage for the transform could be had.
 int series_autocorrelation(const double* x, int n, double mx, int maxlag, double* r);
 
-// Integral time scale of x (mean mx, interval dt > 0).
+// The same coefficients by the direct lagged sums, O(n · maxlag): the reference the transform
+// is checked and measured against.
+int series_autocorrelation_direct(const double* x, int n, double mx, int maxlag, double* r);
+
+// Integral time scale of x (mean mx, interval dt > 0), the coefficients by Fourier transform.
 // On output *T is the time scale in the unit of dt and *zero_lag the first lag k with R(k) <= 0.
 // Returns 0 when a zero crossing was found, -1 when the series has no variance (*zero_lag = 0,
-// *T NaN). A series with variance always crosses: the biased coefficients satisfy
-// Σ_{k=1}^{n-1} R(k) = -1/2 because the fluctuations sum to zero. Return 1 (*zero_lag = n-1,
-// *T NaN) is left for rounding in that sum.
+// *T NaN), -2 when no storage for the transform could be had (*zero_lag = 0, *T NaN). A series
+// with variance always crosses: the biased coefficients satisfy Σ_{k=1}^{n-1} R(k) = -1/2
+// because the fluctuations sum to zero. Return 1 (*zero_lag = n-1, *T NaN) is left for rounding
+// in that sum.
 int integral_time_scale(const double* x, int n, double mx, double dt, double* T, int* zero_lag);
+
+// The same by direct lagged sums, lag after lag up to the crossing: O(n · zero_lag).
+int integral_time_scale_direct(const double* x, int n, double mx, double dt, double* T, int* zero_lag);
+
+// Time scale from coefficients r[0..n-1] (r[0] = 1): the walk to the first lag with R <= 0.
+// Outputs and return 0 / 1 as for integral_time_scale.
+int time_scale_of_coefficients(const double* r, int n, double dt, double* T, int* zero_lag);
 
 // Time scale from coefficients already computed: r[0..k], r[k] <= 0 < r[k-1], k >= 1.
 double time_scale_from_coefficients(const double* r, int k, double dt);

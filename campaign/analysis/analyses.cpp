@@ -8,6 +8,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "adv_stats.hpp"
 #include "mp_series.hpp"
@@ -86,6 +91,13 @@ int write_to_target(const char* target, const char* ext, const char* columns, co
   return write_result_table(path, columns, t, st);
 }
 
+// The process's file creation mask (read by setting and restoring it).
+mode_t current_umask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
 }  // namespace
 
 int run_velmean(const char* campaign, AnalysisStatus* st) {
@@ -154,15 +166,53 @@ int run_turbint(const char* campaign, const char* target, const char* point_mean
   return write_to_target(target, ".std", kStdColumns, &g_table, st);
 }
 
-// Writes the coefficients R(0..kmax) of the three components of the point just read.
-static int write_coefficients(const char* target, const PointSeries* s, int kmax, double dt, AnalysisStatus* st) {
+// Coefficient files of a run written so far: each under a temporary name beside its final
+// name, renamed only when the whole run has succeeded.
+struct PendingFile {
+  std::string temp, final_path;
+};
+
+// Removes the temporary files of a run that failed; the files they were to replace stay.
+static void discard_pending(std::vector<PendingFile>* pending) {
+  for (const PendingFile& p : *pending) unlink(p.temp.c_str());
+  pending->clear();
+}
+
+// Gives every temporary file its final name.
+static int commit_pending(std::vector<PendingFile>* pending, AnalysisStatus* st) {
+  for (size_t i = 0; i < pending->size(); ++i) {
+    const PendingFile& p = (*pending)[i];
+    if (rename(p.temp.c_str(), p.final_path.c_str()) != 0) {
+      int e = errno;
+      std::vector<PendingFile> rest(pending->begin() + static_cast<long>(i), pending->end());
+      discard_pending(&rest);
+      pending->clear();
+      return status_fail(st, "cannot replace %s: %s", p.final_path.c_str(), strerror(e));
+    }
+  }
+  pending->clear();
+  return 0;
+}
+
+// Writes the coefficients R(0..kmax) of the three components of the point just read into a
+// temporary file beside target_lamella_m.akf and adds it to `pending`.
+static int write_coefficients(const char* target, const PointSeries* s, int kmax, double dt,
+                              std::vector<PendingFile>* pending, AnalysisStatus* st) {
   char name[16];
   lamella_name(&s->id, name, sizeof name);
   char path[MAXPATH];
   int len = snprintf(path, sizeof path, "%s_%s_%d.akf", target, name, s->id.m);
-  if (len < 0 || static_cast<size_t>(len) >= sizeof path) return status_fail(st, "path too long: %s", target);
-  FILE* f = fopen(path, "w");
-  if (!f) return status_fail(st, "cannot create %s: %s", path, strerror(errno));
+  if (len < 0 || static_cast<size_t>(len) + 7 >= sizeof path) return status_fail(st, "path too long: %s", target);
+  std::string temp = std::string(path) + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return status_fail(st, "cannot create %s: %s", path, strerror(errno));
+  fchmod(fd, 0666 & ~current_umask());
+  pending->push_back({temp, path});
+  FILE* f = fdopen(fd, "w");
+  if (!f) {
+    close(fd);
+    return status_fail(st, "cannot create %s: %s", path, strerror(errno));
+  }
   fputs("# lag_s\tRx\tRy\tRz\n", f);
   for (int k = 0; k <= kmax; ++k) {
     fprintf(f, "%.9g", k * dt);
@@ -172,12 +222,27 @@ static int write_coefficients(const char* target, const PointSeries* s, int kmax
     }
     fputc('\n', f);
   }
-  bool bad = ferror(f) != 0;
+  bool bad = ferror(f) != 0 || fflush(f) != 0 || fsync(fileno(f)) != 0;
   if (fclose(f) != 0 || bad) return status_fail(st, "cannot write %s", path);
   return 0;
 }
 
+static int tscale_points(const char* campaign, const char* target, int with_coefficients,
+                         std::vector<PendingFile>* pending, AnalysisStatus* st);
+
+// The coefficient files of a run appear only when every point has been computed and the time
+// scales are written: a failure leaves the files of an earlier run as they were.
 int run_tscale(const char* campaign, const char* target, int with_coefficients, AnalysisStatus* st) {
+  std::vector<PendingFile> pending;
+  if (tscale_points(campaign, target, with_coefficients, &pending, st) != 0) {
+    discard_pending(&pending);
+    return -1;
+  }
+  return commit_pending(&pending, st);
+}
+
+static int tscale_points(const char* campaign, const char* target, int with_coefficients,
+                         std::vector<PendingFile>* pending, AnalysisStatus* st) {
   if (list_campaign_points(campaign, &g_points, st) != 0) return -1;
   g_table.nrows = 0;
   g_table.nvalues = 3;
@@ -198,19 +263,24 @@ int run_tscale(const char* campaign, const char* target, int with_coefficients, 
     double m[3];
     component_means(s, m);
     ResultRow* r = begin_row(&g_table, s);
+    // All coefficients of a component come from one transform; the time scale walks them to
+    // the first zero crossing, and the coefficient file shows them up to the largest crossing.
     int kmax = 0;
+    bool fluctuates[3];
     for (int c = 0; c < 3; ++c) {
+      int rc = series_autocorrelation(s->v[c], s->n, m[c], s->n - 1, g_coefficients[c]);
+      if (rc == -2) return status_fail(st, "out of memory for the autocorrelation of %d samples", s->n);
+      fluctuates[c] = rc == 0;
       int zero_lag = 0;
-      integral_time_scale(s->v[c], s->n, m[c], dt, &r->value[c], &zero_lag);
+      r->value[c] = NAN;
+      if (fluctuates[c]) time_scale_of_coefficients(g_coefficients[c], s->n, dt, &r->value[c], &zero_lag);
       kmax = std::max(kmax, zero_lag);
     }
     if (with_coefficients) {
       for (int c = 0; c < 3; ++c) {
-        if (series_autocorrelation(s->v[c], s->n, m[c], kmax, g_coefficients[c]) != 0) {
-          std::fill(g_coefficients[c], g_coefficients[c] + kmax + 1, NAN);
-        }
+        if (!fluctuates[c]) std::fill(g_coefficients[c], g_coefficients[c] + kmax + 1, NAN);
       }
-      if (write_coefficients(target, s, kmax, dt, st) != 0) return -1;
+      if (write_coefficients(target, s, kmax, dt, pending, st) != 0) return -1;
     }
   }
   if (g_table.nrows == 0) return status_fail(st, "no point of %s has two samples", campaign);

@@ -147,6 +147,22 @@ int run_bedgrid(const char* result, const char* geometry, const char* target, co
   mean_station /= g_result.nrows;
   WetSection w;
   if (find_wet_section(&g_profile, wsp, mean_station, base.dy_l, base.dy_r, &w, st) != 0) return -1;
+  // Every vertical must stand in the water of this section: on a dry bank its points would be
+  // placed above the water surface, and in another channel (beyond an island or a bank that
+  // rises above the surface) outside the outline.
+  for (int i = 0; i < g_result.nrows; ++i) {
+    double s = base.dy_vp + lamella_position(&g_result.row[i].id);
+    char name[16];
+    lamella_name(&g_result.row[i].id, name, sizeof name);
+    if (!(g_bed[i] < wsp)) {
+      return status_fail(st, "lamella %s (station %.3f m): the bed at %.3f m HN is not under the water surface at %.3f m HN",
+                         name, s, g_bed[i], wsp);
+    }
+    if (s < w.left || s > w.right) {
+      return status_fail(st, "lamella %s (station %.3f m) lies outside the wetted part of the section (%.3f m to %.3f m)",
+                         name, s, w.left, w.right);
+    }
+  }
 
   if (reference == 0 || reference == 2) {
     if (write_frame(target, 0, factor, extra, base.dy_vp, wsp, &w, st) != 0) return -1;

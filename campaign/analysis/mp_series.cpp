@@ -50,7 +50,13 @@ int list_campaign_points(const char* campaign, PointList* out, AnalysisStatus* s
         for (id.m = 1; id.m <= 25; ++id.m) {
           if (point_file_path(campaign, &id, path, sizeof path, st) != 0) return -1;
           if (stat(path, &sb) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR) continue;
+            int e = errno;
+            // A link whose target is gone is an entry that cannot be read, not a missing point.
+            if (e == ENOENT && lstat(path, &sb) == 0 && S_ISLNK(sb.st_mode)) {
+              return status_fail(st, "cannot read %s: symbolic link to a missing file", path);
+            }
+            if (e == ENOENT || e == ENOTDIR) continue;
+            errno = e;
             return status_fail(st, "cannot read %s: %s", path, strerror(errno));
           }
           if (!S_ISREG(sb.st_mode)) return status_fail(st, "%s is not a file", path);

@@ -1,12 +1,12 @@
 #include "spiko2.hpp"
 
-#include <clocale>
 #include <cstdio>
 #include <string>
 
 #include "spiko2_files.hpp"
 #include "spiko2_interface.hpp"
 #include "support.hpp"
+#include "window_toolkit.hpp"
 
 static SpikeSeries series;  // 3 MB: kept out of the stack
 
@@ -58,12 +58,11 @@ int spiko2_run(int* argc, char*** argv, const char* dir_text, Spiko2WindowHook h
     spiko2_pass_files(dir, s, &pass);
     spiko2_plots(dir, s, &pass);
     if (!toolkit) {
-      if (!gtk_init_check(argc, argv)) {
+      if (!start_window_toolkit(*argc, *argv)) {
         fprintf(stderr, "spiko2: keine Anzeige verfuegbar\n");
         spiko2_dispose_plots(dir, 0, "");
         return 1;
       }
-      setlocale(LC_ALL, "C");
       toolkit = true;
     }
     window = create_window_SPIKO(&st, dir.c_str(), probe.c_str());

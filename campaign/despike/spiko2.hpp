@@ -9,8 +9,8 @@
 // file could not be created.
 typedef void (*Spiko2WindowHook)(GtkWidget* window, int pass, int stage, void* ctx);
 
-// The whole run on the campaign directory `dir`; argc/argv go to the window toolkit. Returns the
-// exit status: 0 after a run (also for a point marked by an earlier run, and when the window was
+// The whole run on the campaign directory `dir`; of argc/argv only the program name argv[0]
+// goes to the window toolkit. Returns the exit status: 0 after a run (also for a point marked by an earlier run, and when the window was
 // closed without saving), 1 when the request or probe file is missing or refused or no display
 // can be opened. Errors of the spline end the process through nrerror.
 int spiko2_run(int* argc, char*** argv, const char* dir, Spiko2WindowHook hook, void* ctx);

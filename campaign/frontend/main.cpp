@@ -2,20 +2,22 @@
 // processing and analysis programs. FRONTEND_PIXMAP_DIR is set by the build.
 #include <gtk/gtk.h>
 
-#include <clocale>
+#include <cstdio>
 
 #include "callbacks.hpp"
 #include "interface.hpp"
 #include "support.hpp"
+#include "window_toolkit.hpp"
 
 #ifndef FRONTEND_PIXMAP_DIR
 #error "FRONTEND_PIXMAP_DIR must be defined by the build"
 #endif
 
 int main(int argc, char* argv[]) {
-  gtk_init(&argc, &argv);
-  // Numbers are read and written with "." as decimal point.
-  setlocale(LC_ALL, "C");
+  if (!start_window_toolkit(argc, argv)) {
+    fprintf(stderr, "%s: keine Anzeige verfuegbar\n", argv[0]);
+    return 1;
+  }
 
   frontend_settings = load_campaign_settings(argv[0]);
   reset_frontend_state(&frontend_state);

@@ -1,11 +1,11 @@
 #include "hoehe_callbacks.hpp"
 
-#include <clocale>
 #include <cstdio>
 
 #include "hoehe_interface.hpp"
 #include "messpunkt.hpp"
 #include "support.hpp"
+#include "window_toolkit.hpp"
 
 static void take_entry(GtkWidget* any_widget) {
   GtkWidget* window = lookup_widget(any_widget, "window_Hoehe");
@@ -28,11 +28,10 @@ gboolean on_window_Hoehe_delete_event(GtkWidget*, GdkEvent*, gpointer) {
 bool ask_height_in_window(const char* prompt, bool first, float* z, void* toolkit) {
   HoeheToolkit* tk = static_cast<HoeheToolkit*>(toolkit);
   if (!tk->started) {
-    if (!gtk_init_check(tk->argc, tk->argv)) {
+    if (!start_window_toolkit(*tk->argc, *tk->argv)) {
       fprintf(stderr, "Das Eingabefenster kann nicht geoeffnet werden (keine Anzeige)\n");
       return false;
     }
-    setlocale(LC_ALL, "C");
     tk->started = true;
   }
   GtkWidget* window = create_window_Hoehe(tk->use_catalogue);

@@ -26,7 +26,6 @@ struct HoeheToolkit {
   bool started;
 };
 
-// HeightAsker for the walk: starts the toolkit when first needed (then sets the locale back to
-// "C"), shows window_Hoehe with `prompt`, runs the main loop until the height is entered or the
+// HeightAsker for the walk: starts the toolkit when first needed (start_window_toolkit), shows window_Hoehe with `prompt`, runs the main loop until the height is entered or the
 // window is closed, and destroys the window. Returns whether a height was entered.
 bool ask_height_in_window(const char* prompt, bool first, float* z, void* toolkit);

@@ -59,7 +59,9 @@ ControlHeight control_file_height(const char* path, float* z) {
     *z = height;
     return CONTROL_HEIGHT_SET;
   }
-  return n == 1 ? CONTROL_HEIGHT_ASK : CONTROL_HEIGHT_KEEP;
+  // Fewer than four fields (the height field not reached, or a line without any field): the
+  // line gives no height, so it is asked; keeping the previous point's height would be silent.
+  return CONTROL_HEIGHT_ASK;
 }
 
 int copy_point_lines(HeightsChain chain, FILE* in, FILE* out, float y, float z, bool* read_error) {
@@ -165,6 +167,7 @@ HeightsStatus walk_heights(const char* campaign, HeightsChain chain, HeightAsker
   w->found = 0;
   w->z = 0.0f;
   w->points_written = 0;
+  if (!campaign_directory_usable(campaign, messages)) return HEIGHTS_NO_CAMPAIGN;
   for (w->j = 0; w->j <= 25; w->j++)
     for (w->k = 0; w->k <= 9; w->k++)
       for (w->l = 0; w->l <= 9; w->l++) {

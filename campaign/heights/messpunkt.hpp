@@ -10,8 +10,9 @@
 //
 // Two chains:
 //   HEIGHTS_SPLIT_FILES  (hoehe)   input m.vel "%f%i%i%f%f%f" (time, two integers, vx, vy, vz);
-//                                  height from line 26 of m.ctl, asked when that line holds one
-//                                  field (or the control file or its line 26 is missing);
+//                                  height from line 26 of m.ctl, asked when that line does not
+//                                  reach its fourth field (or the control file or its line 26
+//                                  is missing);
 //                                  y = "0.jkl" as a number; time copied from the input line.
 //   HEIGHTS_PROBE_FILE   (hoehe2)  input m_Probe_1_(A820).vel "%f%f%f%f%f%f" (vx, vy, vz and three
 //                                  correlations); height always asked; y = "j.kl" as a number;
@@ -31,6 +32,7 @@ enum HeightsStatus {
   HEIGHTS_MP_FAILED = 1,   // an ".mp" file could not be created or written; message given
   HEIGHTS_READ_FAILED = 2, // an input file could not be read to its end; message given
   HEIGHTS_ABORTED = 3,     // the asker gave no height (prompt closed); message given
+  HEIGHTS_NO_CAMPAIGN = 4, // the campaign directory is missing or no directory; message given
 };
 
 // Asks one height. `prompt` is the full prompt text, `first` tells whether the point is the first
@@ -60,8 +62,7 @@ void apply_height_entry(const char* text, bool first, float* z);
 // Result of reading line 26 of a control file.
 enum ControlHeight {
   CONTROL_HEIGHT_SET,    // fourth field scanned: *z set to it
-  CONTROL_HEIGHT_ASK,    // exactly one field, or no line 26 / no control file: ask the user
-  CONTROL_HEIGHT_KEEP,   // any other scan: z stays
+  CONTROL_HEIGHT_ASK,    // fewer than four fields, or no line 26 / no control file: ask the user
 };
 
 // Reads line 26 of control file `path` ("%i%f%s%f%s") and applies the rule above.

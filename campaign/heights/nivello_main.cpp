@@ -1,21 +1,25 @@
 // nivello: the height correction table of a campaign. The campaign directory is the only
 // argument. The table is read before the window opens; saving rewrites every point file and ends
 // the program; closing the window ends it without saving.
-#include <clocale>
 #include <cstdio>
 
 #include "nivello_interface.hpp"
+#include "point_files.hpp"
 #include "support.hpp"
+#include "window_toolkit.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     fprintf(stderr, "Aufruf: %s Messkampagnenverzeichnis\n", argv[0]);
     return 1;
   }
+  if (!campaign_directory_usable(argv[1], stderr)) return 1;
   NivelloTable table{read_point_table(argv[1]), {}, {}, false, 0};
 
-  gtk_init(&argc, &argv);
-  setlocale(LC_ALL, "C");
+  if (!start_window_toolkit(argc, argv)) {
+    fprintf(stderr, "%s: keine Anzeige verfuegbar\n", argv[0]);
+    return 1;
+  }
   add_pixmap_directory("/usr/local/share/Nivello/pixmaps");
   GtkWidget* window_Nivello = create_window_Nivello(&table);
   gtk_widget_show(window_Nivello);

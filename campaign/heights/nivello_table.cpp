@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <locale.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "point_files.hpp"
@@ -32,6 +35,9 @@ std::vector<PointRow> read_point_table(const char* campaign) {
             int n = sscanf(line.c_str(), "%lf%lf%lf%lf%lf%lf", &t, &y, &z, &vx, &vy, &vz);
             if (n >= 2) row.y = y;
             if (n >= 3) row.z = z;
+            row.has_height = n >= 3;
+          } else {
+            row.has_height = false;
           }
           fclose(f);
           rows.push_back(row);
@@ -51,7 +57,10 @@ void number_points(std::vector<PointRow>* rows) {
 void format_row_cells(const PointRow& row, RowCells* cells) {
   snprintf(cells->lamella, sizeof cells->lamella, "%.2lf", row.y);
   snprintf(cells->point, sizeof cells->point, "%i", row.point);
-  snprintf(cells->height, sizeof cells->height, "%.3lf", row.z);
+  if (row.has_height)
+    snprintf(cells->height, sizeof cells->height, "%.3lf", row.z);
+  else
+    cells->height[0] = '\0';
 }
 
 RewriteStatus rewrite_point_file(const std::string& path, const char* height_text,
@@ -79,13 +88,31 @@ RewriteStatus rewrite_point_file(const std::string& path, const char* height_tex
   float height = parse_leading_number(height_text);
   std::string line;
   bool terminated = false;
+  bool write_error = false;
   while (read_text_line(in, &line, &terminated)) {
     double t, y, vx, vy, vz;
     float old_height;
-    int n = sscanf(line.c_str(), "%lf%lf%f%lf%lf%lf", &t, &y, &old_height, &vx, &vy, &vz);
-    if (n != 6 || !terminated) continue;
-    fprintf(tmp.out, "%lf\t%lf\t%f\t%lf\t%lf\t%lf\n", t, y, static_cast<double>(height), vx, vy,
-            vz);
+    int end = -1;
+    int n = sscanf(line.c_str(), "%lf%lf%f%lf%lf%lf%n", &t, &y, &old_height, &vx, &vy, &vz, &end);
+    // Six numbers and nothing after them but blanks (the check runs over the whole line, so text
+    // behind a NUL byte counts too); anything else is not a measurement line of this file.
+    bool six = n == 6 && end >= 0;
+    for (size_t i = six ? static_cast<size_t>(end) : line.size(); i < line.size(); i++)
+      if (line[i] != ' ' && line[i] != '\t' && line[i] != '\r') six = false;
+    if (six && terminated) {
+      fprintf(tmp.out, "%lf\t%lf\t%f\t%lf\t%lf\t%lf\n", t, y, static_cast<double>(height), vx,
+              vy, vz);
+    } else {
+      if (fwrite(line.data(), 1, line.size(), tmp.out) != line.size()) write_error = true;
+      if (terminated) putc('\n', tmp.out);
+    }
+  }
+  if (write_error || ferror(tmp.out)) {
+    fclose(in);
+    abandon_replacement(&tmp);
+    *message = "Temporaere Datei fuer " + path + " kann nicht geschrieben werden; die Datei "
+               "bleibt unveraendert";
+    return REWRITE_FAILED;
   }
   bool read_error = ferror(in) != 0;
   fclose(in);
@@ -106,7 +133,14 @@ RewriteStatus rewrite_point_file(const std::string& path, const char* height_tex
 int save_point_table(const std::vector<PointRow>& rows, const std::vector<std::string>& heights,
                      FILE* messages) {
   int failures = 0;
+  static locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   for (size_t i = 0; i < rows.size() && i < heights.size(); i++) {
+    if (!rows[i].has_height) {
+      // A file that showed no height is rewritten only with a height the user typed.
+      char* end = nullptr;
+      strtod_l(heights[i].c_str(), &end, c_locale);
+      if (end == heights[i].c_str()) continue;
+    }
     std::string message;
     if (rewrite_point_file(rows[i].path, heights[i].c_str(), &message) == REWRITE_FAILED) {
       fprintf(messages, "%s\n", message.c_str());

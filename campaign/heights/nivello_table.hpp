@@ -16,6 +16,7 @@ struct PointRow {
   double y;          // lamella number: second field of the first line (0 if absent)
   double z;          // height: third field of the first line (0 if absent), cm above the bed
   int point;         // running point number within the lamella
+  bool has_height = true;  // false when the first line yields no third field: z means nothing
 };
 
 // Reads the table of `campaign`: every point file that can be opened gives a row, in walk order.
@@ -26,7 +27,8 @@ std::vector<PointRow> read_point_table(const char* campaign);
 // else 1.
 void number_points(std::vector<PointRow>* rows);
 
-// Texts of the three cells of a row: y "%.2lf", point "%i", z "%.3lf". The number cells hold the
+// Texts of the three cells of a row: y "%.2lf", point "%i", z "%.3lf" (an empty height cell for
+// a row without height). The number cells hold the
 // text of any double: the largest has 309 integer digits, with sign, point and three decimals 314
 // characters.
 struct RowCells {
@@ -44,14 +46,16 @@ enum RewriteStatus {
 };
 
 // Rewrites point file `path` with the height `height_text` (its leading number in single
-// precision, 0 if none) in every line: each line that holds six numbers and ends with a line feed
-// is written again as "%lf\t%lf\t%f\t%lf\t%lf\t%lf\n" (time, y, new height, vx, vy, vz) in the
-// same order; other lines are dropped. The new content goes to a temporary file in the point
-// file's directory that is then renamed over it.
+// precision, 0 if none): each line that holds six numbers (and nothing else but blanks) and ends
+// with a line feed is written again as "%lf\t%lf\t%f\t%lf\t%lf\t%lf\n" (time, y, new height,
+// vx, vy, vz); every other line (a header, a line of fewer numbers, a last line without line
+// feed) is kept byte for byte, in the same order. The new content goes to a temporary file in
+// the point file's directory that is then renamed over it.
 RewriteStatus rewrite_point_file(const std::string& path, const char* height_text,
                                  std::string* message);
 
-// Rewrites every row's file with the height text of that row (heights[i] for rows[i]).
+// Rewrites every row's file with the height text of that row (heights[i] for rows[i]). A row
+// without height whose text holds no number (the user entered none) is not rewritten.
 // Failures are reported on `messages`; returns their number.
 int save_point_table(const std::vector<PointRow>& rows, const std::vector<std::string>& heights,
                      FILE* messages);

@@ -15,6 +15,19 @@ std::string lamella_directory(const char* campaign, int j, int k, int l) {
   return std::string(campaign) + name;
 }
 
+bool campaign_directory_usable(const char* campaign, FILE* messages) {
+  struct stat st;
+  int e = 0;
+  if (stat(campaign, &st) != 0)
+    e = errno;
+  else if (!S_ISDIR(st.st_mode))
+    e = ENOTDIR;
+  if (e == 0) return true;
+  fprintf(messages, "Messkampagnenverzeichnis %s kann nicht geoeffnet werden: %s\n", campaign,
+          strerror(e));
+  return false;
+}
+
 std::string point_file(const std::string& lamella_dir, int m, const char* suffix) {
   char name[24];
   snprintf(name, sizeof name, "/%d", m);

@@ -12,6 +12,10 @@
 // without leading zeros, for example "/data/c/12_05".
 std::string lamella_directory(const char* campaign, int j, int k, int l);
 
+// Whether `campaign` names a directory. When it does not (missing, not a directory, not
+// searchable), one line naming it and the reason is written on `messages` and false returned.
+bool campaign_directory_usable(const char* campaign, FILE* messages);
+
 // Point file m + suffix in a lamella directory, for example ".../3_17/2.mp".
 std::string point_file(const std::string& lamella_dir, int m, const char* suffix);
 

@@ -107,6 +107,12 @@ TEST(WriteExponent, ScaleFactor) {
   check_table({
       {"(1P,E13.5)", {vd(123.45)}, "  1.23450E+02\n", "one digit before the point"},
       {"(1P,E13.5)", {vd(0.0)}, "  0.00000E+00\n", "zero under 1P"},
+      {"(1P,E10.5)", {vd(0.0)}, ".00000E+00\n", "zero under 1P one column short: 0. dropped"},
+      {"(1P,D8.3)", {vd(0.0)}, ".000D+00\n", "the same for D"},
+      {"(1P,E10.5)", {vd(-0.0)}, ".00000E+00\n", "negative zero: no sign, zero dropped"},
+      {"(1P,E11.5)", {vd(0.0)}, "0.00000E+00\n", "fits exactly with its zero"},
+      {"(1P,E9.5)", {vd(0.0)}, "*********\n", "two columns short"},
+      {"(1P,E10.5)", {vd(1.0)}, "**********\n", "1.00000E+00 has no zero to drop"},
       {"(2P,E13.5)", {vd(123.45)}, "  12.3450E+01\n", "k=2: d+1 significant digits"},
       {"(6P,E13.5)", {vd(123.45)}, "  123450.E-03\n", "k=d+1: no digit after the point"},
       {"(-1P,E12.4)", {vd(123.45)}, "  0.0123E+04\n", "k=-1: one zero, d+k digits"},
@@ -138,7 +144,11 @@ TEST(WriteGeneral, FormChoice) {
       {"(1P,G15.8)", {vd(0.05)}, " 5.00000000E-02\n", "scale factor applies in E form"},
       {"(G10.3)", {vd(1.005)}, "  1.01    \n", "F form uses the 16-digit expansion 1.005000000000000"},
       {"(G11.4)", {vd(-12345.0)}, "-0.1235E+05\n", "p=5 > 4: E form, half-up"},
-      {"(G6.3)", {vd(12.5)}, "******\n", "the F form 12.5 does not fit in w-4 = 2 columns"},
+      {"(G6.3)", {vd(12.5)}, "**    \n", "the F form 12.5 does not fit in w-4 = 2 columns"},
+      {"(G20.15)", {vd(-27.670239030579392)}, "****************    \n",
+       "-27.6702390305794 needs 17 > w-4 columns: 16 asterisks, then the 4 blanks"},
+      {"(G20.15)", {vd(27.670239030579392)}, "27.6702390305794    \n",
+       "without the sign it fits the 16 columns exactly"},
       {"(G3.1)", {vd(0.5)}, "***\n", "w < 4"},
   });
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -212,6 +214,207 @@ TEST(EddysizeInputs, TargetThatIsAlsoAFileReadsTheTargetsResult) {
     EXPECT_EQ(std::string(st.message), c.message);
   }
   EXPECT_FALSE(fixture::exists(tmp.path + "/L2.ld"));
+}
+
+}  // namespace
+
+namespace {
+
+// A component that held one value other than 0 was not seen as without fluctuation: the sum of
+// squares about its computed mean is rounding alone (0.1 summed and divided is not 0.1), so its
+// "autocorrelation" was 1 at every lag and the .akf rows ran to the end of the record.
+TEST(TscaleConstantComponent, ConstantAtAnyValueHasNoTimeScale) {
+  struct Case {
+    const char* what;
+    double vy, vz;  // constant components; vx fluctuates
+  };
+  const Case cases[] = {
+      {"zero", 0.0, 0.0},
+      {"0.1 and 12.7", 0.1, 12.7},
+      {"negative and large", -3.3, 1234.567},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    const std::string dir = tmp.path + "/camp";
+    mkdir(dir.c_str(), 0755);
+    fixture::write_mp(dir, "0_50", 1, 0.005, 4.0, 200, 0.04, [&](int i, double, double v[3]) {
+      v[0] = 10.0 + ((i * 7919) % 13) - 6.0;
+      v[1] = c.vy;
+      v[2] = c.vz;
+    });
+    AnalysisStatus st;
+    status_clear(&st);
+    const std::string target = tmp.path + "/Z";
+    ASSERT_EQ(run_tscale(dir.c_str(), target.c_str(), 1, &st), 0) << c.what << ": " << st.message;
+    std::vector<std::vector<std::string>> tz = data_lines(target + ".tz");
+    ASSERT_EQ(tz.size(), 1u) << c.what;
+    ASSERT_EQ(tz[0].size(), 7u) << c.what;
+    EXPECT_NE(tz[0][4], "nan") << c.what << ": vx fluctuates";
+    EXPECT_EQ(tz[0][5], "nan") << c.what;
+    EXPECT_EQ(tz[0][6], "nan") << c.what;
+    std::vector<std::vector<std::string>> akf =
+        data_lines(target + "_0_50_1.akf");
+    ASSERT_GE(akf.size(), 2u) << c.what;
+    EXPECT_LT(akf.size(), 50u) << c.what << ": rows only up to the zero crossing of vx";
+    for (const std::vector<std::string>& row : akf) {
+      ASSERT_EQ(row.size(), 4u) << c.what;
+      EXPECT_EQ(row[2], "nan") << c.what << " lag " << row[0];
+      EXPECT_EQ(row[3], "nan") << c.what << " lag " << row[0];
+    }
+  }
+}
+
+// A ".mp" entry that is a symbolic link to a file that is gone was passed over as if the point
+// did not exist; like any entry that is not a readable file it is a failure naming it.
+TEST(CampaignWalk, DanglingLinkIsAFailureNamingIt) {
+  struct Case {
+    const char* what;
+    const char* link_target;  // nullptr: a plain file at 2.mp
+    bool ok;
+  };
+  const Case cases[] = {
+      {"link to a missing file", "gone.mp", false},
+      {"link to an existing point file", "1.mp", true},
+      {"no entry at all", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    const std::string dir = tmp.path + "/camp";
+    mkdir(dir.c_str(), 0755);
+    fixture::write_mp(dir, "0_50", 1, 0.005, 4.0, 20, 0.04,
+                      [](int i, double, double v[3]) { v[0] = v[1] = v[2] = i % 3; });
+    const std::string link = dir + "/0_50/2.mp";
+    if (c.link_target) {
+      ASSERT_EQ(symlink(c.link_target, link.c_str()), 0);
+    }
+    for (int program = 0; program < 2; ++program) {
+      AnalysisStatus st;
+      status_clear(&st);
+      const std::string target = tmp.path + "/R";
+      int rc = program == 0 ? run_velmean(dir.c_str(), &st)
+                            : run_tscale(dir.c_str(), target.c_str(), 0, &st);
+      if (c.ok) {
+        EXPECT_EQ(rc, 0) << c.what << ": " << st.message;
+      } else {
+        EXPECT_EQ(rc, -1) << c.what;
+        EXPECT_EQ(std::string(st.message),
+                  "cannot read " + link + ": symbolic link to a missing file")
+            << c.what;
+        EXPECT_FALSE(fixture::exists(program == 0 ? dir + "/Punktmittel" : target + ".tz"));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// tscale with flag 1 wrote each point's .akf file as soon as the point was computed, so a point
+// that failed later left the coefficient files of the earlier points of the new run beside the
+// time scales of the old run. Now a failing run leaves every file as it was, and no temporary.
+TEST(TscaleCoefficientFiles, FailedRunLeavesTheEarlierFilesAsTheyWere) {
+  TempDir tmp;
+  const std::string dir = tmp.path + "/camp";
+  mkdir(dir.c_str(), 0755);
+  auto wave = [](double period) {
+    return [period](int i, double, double v[3]) {
+      v[0] = 20.0 + std::sin(i / period);
+      v[1] = 1.0 + std::cos(i / (1.5 * period));
+      v[2] = (i % 5) * 0.1;
+    };
+  };
+  fixture::write_mp(dir, "0_50", 1, 0.005, 4.0, 300, 0.04, wave(8.0));
+  fixture::write_mp(dir, "0_50", 2, 0.005, 8.0, 300, 0.04, wave(5.0));
+  const std::string target = tmp.path + "/Z";
+  AnalysisStatus st;
+  status_clear(&st);
+  ASSERT_EQ(run_tscale(dir.c_str(), target.c_str(), 1, &st), 0) << st.message;
+  const std::string names[] = {"Z.tz", "Z_0_50_1.akf", "Z_0_50_2.akf"};
+  std::string before[3];
+  for (int i = 0; i < 3; ++i) before[i] = fixture::read_file(tmp.path + "/" + names[i]);
+
+  // Point 1 changes (its new .akf would differ), point 2 now fails: its times fall back.
+  fixture::write_mp(dir, "0_50", 1, 0.005, 4.0, 300, 0.04, wave(12.0));
+  fixture::write_mp(dir, "0_50", 2, 0.005, 8.0, 300, 0.04, wave(5.0));
+  std::string p2 = fixture::read_file(dir + "/0_50/2.mp");
+  fixture::write_file(dir + "/0_50/2.mp", p2 + "0.000000\t0.005000\t8.000000\t1\t1\t1\n");
+  status_clear(&st);
+  EXPECT_EQ(run_tscale(dir.c_str(), target.c_str(), 1, &st), -1);
+  EXPECT_STREQ(st.message, "point 0_50/2: the times do not increase");
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(fixture::read_file(tmp.path + "/" + names[i]), before[i]) << names[i];
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.path)) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 4) << "camp, Z.tz and the two .akf files, no temporary file";
+
+  // Mended, the run replaces all three.
+  fixture::write_mp(dir, "0_50", 2, 0.005, 8.0, 300, 0.04, wave(5.0));
+  status_clear(&st);
+  ASSERT_EQ(run_tscale(dir.c_str(), target.c_str(), 1, &st), 0) << st.message;
+  EXPECT_NE(fixture::read_file(tmp.path + "/Z_0_50_1.akf"), before[1]);
+  EXPECT_EQ(fixture::read_file(tmp.path + "/Z_0_50_2.akf"), before[2]);
+  struct stat sb;
+  ASSERT_EQ(stat((tmp.path + "/Z_0_50_1.akf").c_str(), &sb), 0);
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(sb.st_mode & 0777, 0666 & ~mask) << "permissions of a file created by fopen";
+}
+
+}  // namespace
+
+namespace {
+
+// bedgrid placed a vertical on a dry bank (its bed above the water surface) or in another
+// channel beyond a bank, exited with success and wrote points above the water surface or outside
+// the outline. Such a vertical is a failure naming the lamella, and nothing is written.
+TEST(BedgridVerticals, VerticalOutOfTheWaterFailsNamingTheLamella) {
+  TempDir tmp;
+  const std::string geo = tmp.path + "/prof.txt", base = tmp.path + "/Grunddaten.txt";
+  // Water surface 101.00 - 0.50 = 100.50 m HN. Main channel between the edges at 0.700 m
+  // (0 + 0.7/1.0) and 3.417 m (3 + 0.5/1.2); a bank at station 4.0 (101.2 m HN) rises above the
+  // surface, a second channel lies around station 5.0 (bed 100.1 m HN).
+  write_file(geo, "101.00\n0.0 101.2\n1.0 100.2\n3.0 100.0\n4.0 101.2\n5.0 100.1\n6.0 101.2\n");
+  write_file(base, "/c\t0.500000\t1.000000\t0.100000\t0.200000\t7.000000\n");
+  struct Case {
+    const char* what;
+    const char* lamellae[2];  // tape positions j_kl: station = 1.0 + j.kl
+    const char* message;      // nullptr: success
+  };
+  const Case cases[] = {
+      {"both in the main channel", {"0_50", "2_00"}, nullptr},
+      {"one at the water edge's wet side", {"0_50", "2_40"}, nullptr},
+      {"one on the bank", {"0_50", "3_00"},
+       "lamella 3_00 (station 4.000 m): the bed at 101.200 m HN is not under the water surface at "
+       "100.500 m HN"},
+      {"one in the other channel", {"0_50", "4_00"},
+       "lamella 4_00 (station 5.000 m) lies outside the wetted part of the section (0.700 m to "
+       "3.417 m)"},
+  };
+  for (const Case& c : cases) {
+    const std::string result = tmp.path + "/M.pmv";
+    std::string text = "# lamella\tpoint\ty\tz_cm\tvx\tvy\tvz\tvmag\n";
+    for (const char* l : c.lamellae) text += std::string(l) + "\t1\t0\t4\t10\t1\t0\t10.0498756\n";
+    write_file(result, text);
+    const std::string target = tmp.path + "/G";
+    AnalysisStatus st;
+    status_clear(&st);
+    int rc = run_bedgrid(result.c_str(), geo.c_str(), target.c_str(), base.c_str(), 0.01, 2, 1, &st);
+    if (!c.message) {
+      EXPECT_EQ(rc, 0) << c.what << ": " << st.message;
+      EXPECT_EQ(data_lines(target + "_abs.dat").size(), 2u) << c.what;
+    } else {
+      EXPECT_EQ(rc, -1) << c.what;
+      EXPECT_STREQ(st.message, c.message) << c.what;
+      for (const char* ext : {"_rel.dat", "_rel.bln", "_rel.vec", "_abs.dat", "_abs.bln", "_abs.vec"})
+        EXPECT_FALSE(fixture::exists(target + ext)) << c.what << " " << ext;
+    }
+    for (const char* ext : {"_rel.dat", "_rel.bln", "_rel.vec", "_abs.dat", "_abs.bln", "_abs.vec"})
+      unlink((target + ext).c_str());
+  }
 }
 
 }  // namespace

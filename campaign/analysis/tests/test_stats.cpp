@@ -92,6 +92,57 @@ TEST(IntegralTimeScale, ConstantSeriesHasNoScale) {
   EXPECT_EQ(r[0], 5.0) << "coefficients stay untouched";
 }
 
+// The coefficients by Fourier transform against the direct lagged sums, lag by lag over the
+// whole record: a transform padded too little would fold the products of large lags back onto
+// small ones (circular instead of linear correlation), and a wrong scale would show at once.
+TEST(Autocorrelation, TransformEqualsDirectSumsAtEveryLag) {
+  struct Case {
+    int n;
+    double phi;  // AR(1) coefficient of the record
+    const char* why;
+  };
+  const Case cases[] = {
+      {2, 0.0, "shortest record with variance"},
+      {3, 0.5, "odd length"},
+      {17, -0.8, "alternating correlation"},
+      {250, 0.95, "2n = 500 = 2^2 5^3, no padding beyond 2n"},
+      {7919, 0.99, "prime length: 2n padded to the next 2^a 3^b 5^c"},
+      {12000, 0.9999, "slowly decorrelating, crossing far out"},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> x(c.n);
+    double v = 0.0;
+    unsigned s = 2024u + static_cast<unsigned>(c.n);
+    for (int i = 0; i < c.n; ++i) {
+      s = s * 1664525u + 1013904223u;
+      v = c.phi * v + ((s >> 8) / 16777216.0 - 0.5);
+      x[i] = 25.0 + v;
+    }
+    double m = series_mean(x.data(), c.n);
+    std::vector<double> direct(c.n), fft(c.n);
+    ASSERT_EQ(series_autocorrelation_direct(x.data(), c.n, m, c.n - 1, direct.data()), 0) << c.why;
+    ASSERT_EQ(series_autocorrelation(x.data(), c.n, m, c.n - 1, fft.data()), 0) << c.why;
+    double worst = 0.0;
+    int worst_k = 0;
+    for (int k = 0; k < c.n; ++k) {
+      double d = std::fabs(fft[k] - direct[k]);
+      if (d > worst) {
+        worst = d;
+        worst_k = k;
+      }
+    }
+    // |R| <= 1; the transform's rounding error is a few ε · log2 N relative to R(0).
+    EXPECT_LT(worst, 1e-13) << c.why << ": worst at lag " << worst_k;
+    EXPECT_EQ(fft[0], 1.0) << c.why;
+    double Td = 0, Tf = 0;
+    int kd = -1, kf = -2;
+    EXPECT_EQ(integral_time_scale_direct(x.data(), c.n, m, 0.02, &Td, &kd), 0) << c.why;
+    EXPECT_EQ(integral_time_scale(x.data(), c.n, m, 0.02, &Tf, &kf), 0) << c.why;
+    EXPECT_EQ(kf, kd) << c.why;
+    EXPECT_NEAR(Tf, Td, 1e-12 * Td) << c.why;
+  }
+}
+
 TEST(RotateCovariance, MatchesRotatedSeries) {
   // Build three correlated series, turn the horizontal axes by hand and compare the covariance
   // of the turned series with the turned covariance matrix.

@@ -98,11 +98,14 @@ CampaignCase build_split_campaign(const std::string& c) {
                    "0.020000\t0.000000\t17.500000\t5.000000\t6.000000\t7.000000\n"
                    "0.060000\t0.000000\t17.500000\t-5.000000\t-6.000000\t-7.000000\n"});
   // Point 3 has a control file but no velocity file: no point. Point 4: line 26 scans to no
-  // field, the height stays 17.5.
+  // field, so the difference is asked: 17.5 - 2.5.
   put_file(c, "0_00/3.ctl", control_file("1 25.0 Hz 99 cm"));
   put_file(c, "0_00/4.ctl", control_file("x y"));
   put_file(c, "0_00/4.vel", "\n0.1\t0\t0\t1\t1\t1\n");
-  cc.mp.push_back({"0_00/4.mp", "0.100000\t0.000000\t17.500000\t1.000000\t1.000000\t1.000000\n"});
+  cc.asks.push_back({"Fuer Messpunkt 0_00  4.Pkt. wird die Differenz zu vorigem Pkt. "
+                     "(17.500000 cm ueber Sohle) benoetigt:\n",
+                     false, "-2.5"});
+  cc.mp.push_back({"0_00/4.mp", "0.100000\t0.000000\t15.000000\t1.000000\t1.000000\t1.000000\n"});
 
   // 3_17 point 1: no control file, asked as the first point of the lamella; the velocity file
   // was emptied by the despiker.
@@ -119,11 +122,14 @@ CampaignCase build_split_campaign(const std::string& c) {
                      false, "-4.5"});
   cc.mp.push_back({"3_17/2.mp", "0.020000\t0.317000\t15.750000\t1.000000\t2.000000\t3.000000\n"});
 
-  // 12_05 point 1: line 26 with three fields keeps the height of the last lamella (15.75).
+  // 12_05 point 1: line 26 with three fields gives no height; asked as the first point.
   put_file(c, "12_05/1.ctl", control_file("2 50.0 Hz"));
   put_file(c, "12_05/1.vel", "1234.56\t0\t0\t0.5\t0.25\t0.125\n");
+  cc.asks.push_back(
+      {"Fuer Messpunkt 12_05  1.Pkt. muss die Hoehe ueber der Sohle angegeben werden:\n", true,
+       "6.25"});
   cc.mp.push_back(
-      {"12_05/1.mp", "1234.560059\t0.120500\t15.750000\t0.500000\t0.250000\t0.125000\n"});
+      {"12_05/1.mp", "1234.560059\t0.120500\t6.250000\t0.500000\t0.250000\t0.125000\n"});
   put_file(c, "12_05/3.ctl", control_file("2 50.0 Hz 7.75 cm"));
   put_file(c, "12_05/3.vel", "0.02\t0\t0\t1\t1\t1\n");
   cc.mp.push_back({"12_05/3.mp", "0.020000\t0.120500\t7.750000\t1.000000\t1.000000\t1.000000\n"});

@@ -163,5 +163,51 @@ expect "$c/0_00/2.mp" '0.020000\t0.000000\t12.500000\t1.000000\t1.000000\t1.0000
 expect "$c/25_00/1.mp" '0.020000\t0.250000\t30.500000\t1.000000\t1.000000\t1.000000\n'
 ls -A "$c/0_00" | grep -v '^[12]\.mp$' && fail "files left beside the point files"
 
+# 5. Under a German desktop locale numbers keep their decimal point: the height typed into
+#    hoehe2's prompt, the cells nivello shows and reads back. nivello keeps a point file whose
+#    first line yields no height as it was (its cell is empty), header and unterminated last
+#    line included.
+c=$work/german
+put "$c/0_00/1_Probe_1_(A820).vel" '\n1\t2\t3\t90\t90\t90\n'
+LC_ALL=de_DE.UTF-8 LANGUAGE= "$hoehe2" "$c" >"$work/out" 2>&1 &
+pid=$!
+answer hoehe2 2.5 Return
+finish
+[ "$status" = 0 ] || fail "hoehe2 under de_DE ended with $status: $(cat "$work/out")"
+expect "$c/0_00/1.mp" '0.020000\t0.000000\t2.500000\t1.000000\t2.000000\t3.000000\n'
+put "$c/0_00/1.mp" '0.020000\t0.000000\t15.500000\t1.000000\t2.000000\t3.000000\n'
+put "$c/0_00/2.mp" '0.020000\t0.000000\t17.250000\t1.000000\t1.000000\t1.000000\n'
+put "$c/0_00/3.mp" 'Zeit y z vx vy vz\n0.02 0 9 1 1 1\n0.06 0 9 1 1'
+LC_ALL=de_DE.UTF-8 LANGUAGE= "$nivello" "$c" >"$work/out" 2>&1 &
+pid=$!
+if wid=$(wait_window nivello); then
+  xdotool windowfocus --sync "$wid"
+  xdotool key --delay 50 Tab Tab Tab Tab Tab
+  xdotool type --delay 20 -- 12.75
+  xdotool key --delay 50 Tab Tab Tab Tab Return
+else
+  fail "no nivello window under de_DE"
+fi
+finish
+[ "$status" = 0 ] || fail "nivello under de_DE ended with $status: $(cat "$work/out")"
+expect "$c/0_00/1.mp" '0.020000\t0.000000\t15.500000\t1.000000\t2.000000\t3.000000\n'
+expect "$c/0_00/2.mp" '0.020000\t0.000000\t12.750000\t1.000000\t1.000000\t1.000000\n'
+expect "$c/0_00/3.mp" 'Zeit y z vx vy vz\n0.02 0 9 1 1 1\n0.06 0 9 1 1'
+
+# 6. A campaign directory that does not exist or is a file: one line naming it, status 1.
+put "$work/plain" 'not a campaign\n'
+for prog in "$hoehe" "$hoehe2" "$nivello"; do
+  for dir in "$work/missing" "$work/plain"; do
+    "$prog" "$dir" >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" = 1 ] || fail "$(basename "$prog") $dir ended with $status"
+    [ ! -s "$work/out" ] || fail "$(basename "$prog") $dir wrote on standard output"
+    if [ "$dir" = "$work/missing" ]; then why='No such file or directory'; else why='Not a directory'; fi
+    expect "$work/err" 'Messkampagnenverzeichnis %s kann nicht geoeffnet werden: %s\n' "$dir" "$why"
+  done
+done
+[ ! -e "$work/missing" ] || fail "a missing campaign directory was created"
+expect "$work/plain" 'not a campaign\n'
+
 [ "$failures" = 0 ] && echo "all scenarios passed"
 [ "$failures" = 0 ]

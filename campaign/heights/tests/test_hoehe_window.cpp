@@ -216,7 +216,7 @@ TEST(WindowHoehe, ClosingThePromptEndsTheWalkKeepingWrittenFiles) {
   put_file(c, "3_17/2.mp", "earlier run\n");
   Answerer a;
   for (const ExpectedAsk& e : cc.asks) a.answers.push_back(e.answer);
-  a.how = {BY_RETURN, BY_RETURN, BY_CLOSING};  // the third prompt (3_17 point 2) is closed
+  a.how = {BY_RETURN, BY_RETURN, BY_RETURN, BY_CLOSING};  // the fourth (3_17 point 2) is closed
   std::string messages;
   EXPECT_EQ(walk_through_windows(c, HEIGHTS_SPLIT_FILES, &a, &messages), HEIGHTS_ABORTED);
   EXPECT_FALSE(a.timed_out);

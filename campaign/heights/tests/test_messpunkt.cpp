@@ -162,10 +162,10 @@ TEST(ControlFile, Line26DecidesTheHeight) {
       {"five fields", control_file("1 25.0 Hz 12.5 cm"), false, CONTROL_HEIGHT_SET, 12.5f},
       {"four fields", control_file("1 25.0 Hz 12.5"), false, CONTROL_HEIGHT_SET, 12.5f},
       {"one field", control_file("7 "), false, CONTROL_HEIGHT_ASK, 4.0f},
-      {"three fields", control_file("1 25.0 Hz"), false, CONTROL_HEIGHT_KEEP, 4.0f},
-      {"two fields", control_file("1 25.0"), false, CONTROL_HEIGHT_KEEP, 4.0f},
-      {"no field", control_file("x 1 Hz 3 cm"), false, CONTROL_HEIGHT_KEEP, 4.0f},
-      {"blank line", control_file("   "), false, CONTROL_HEIGHT_KEEP, 4.0f},
+      {"three fields", control_file("1 25.0 Hz"), false, CONTROL_HEIGHT_ASK, 4.0f},
+      {"two fields", control_file("1 25.0"), false, CONTROL_HEIGHT_ASK, 4.0f},
+      {"no field", control_file("x 1 Hz 3 cm"), false, CONTROL_HEIGHT_ASK, 4.0f},
+      {"blank line", control_file("   "), false, CONTROL_HEIGHT_ASK, 4.0f},
       {"25 lines", control_file("", 25), false, CONTROL_HEIGHT_ASK, 4.0f},
       {"no control file", "", true, CONTROL_HEIGHT_ASK, 4.0f},
       {"empty file", "", false, CONTROL_HEIGHT_ASK, 4.0f},
@@ -230,6 +230,81 @@ TEST(Walk, SplitFilesWithoutPromptAskNothingAndRewriteOldFiles) {
   EXPECT_TRUE(a.asked.empty());
   EXPECT_EQ(file_text(c + "/5_00/2.mp"), "0.500000\t0.500000\t3.000000\t1.000000\t1.000000\t1.000000\n");
   remove_tree(c);
+}
+
+// A line 26 that stops before the height field (two or three fields, or none) gives no height:
+// the point is asked like a point whose line 26 holds one field, absolute for the first point of
+// a lamella, a difference for later points. Keeping the height of the previous point would write
+// a wrong height into every line of the point.
+TEST(Walk, ShortLine26IsAskedLikeAOneFieldLine) {
+  struct Point {
+    const char* lamella_point;  // "j_kl/m"
+    const char* line26;
+    const char* answer;   // typed at the prompt, nullptr when the control file gives the height
+    bool first;           // asked as the first point of its lamella
+    const char* z;        // height written into the ".mp"
+  } points[] = {
+      {"0_00/1", "1 25.0 Hz 10 cm", nullptr, false, "10.000000"},
+      {"0_00/2", "1 25.0 Hz", "2.5", false, "12.500000"},  // three fields: difference
+      {"0_00/3", "1 25.0", "-1", false, "11.500000"},      // two fields: difference
+      {"0_00/4", "", "0.25", false, "11.750000"},          // no field
+      {"1_00/1", "1 25.0 Hz", "7", true, "7.000000"},      // first of its lamella: absolute
+      {"1_00/2", "1 25.0", "1", false, "8.000000"},
+  };
+  std::string c = make_campaign_dir("short26");
+  ScriptedAsker a;
+  for (const Point& p : points) {
+    put_file(c, std::string(p.lamella_point) + ".ctl", control_file(p.line26));
+    put_file(c, std::string(p.lamella_point) + ".vel", "0.5\t0\t0\t1\t2\t3\n");
+    if (p.answer) a.answers.push_back(p.answer);
+  }
+  HeightsWalk w;
+  std::string msg;
+  ASSERT_EQ(walk_capturing(c, HEIGHTS_SPLIT_FILES, &a, &w, &msg), HEIGHTS_OK);
+  EXPECT_EQ(msg, "");
+  size_t ask = 0;
+  for (const Point& p : points) {
+    std::string y = p.lamella_point[0] == '0' ? "0.000000" : "0.100000";
+    EXPECT_EQ(file_text(c + "/" + p.lamella_point + ".mp"),
+              "0.500000\t" + y + "\t" + p.z + "\t1.000000\t2.000000\t3.000000\n")
+        << p.lamella_point << " line 26 \"" << p.line26 << "\"";
+    if (!p.answer) continue;
+    ASSERT_LT(ask, a.asked.size()) << p.lamella_point << " was not asked";
+    EXPECT_EQ(a.asked[ask].first, p.first) << p.lamella_point;
+    ask++;
+  }
+  EXPECT_EQ(a.asked.size(), ask);
+  remove_tree(c);
+}
+
+// A campaign directory that is missing or is no directory ends the walk at once with one line
+// naming it; no prompt, nothing written.
+TEST(Walk, CampaignThatIsNoDirectoryIsRefused) {
+  std::string base = make_campaign_dir("nocampaign");
+  put_file(base, "plain", "a file, not a campaign\n");
+  put_file(base, "campaign/0_00/1.vel", "0.5\t0\t0\t1\t1\t1\n");
+  struct Case {
+    std::string campaign;
+    const char* reason;
+  } cases[] = {
+      {base + "/missing", "No such file or directory"},
+      {base + "/plain", "Not a directory"},
+      {base + "/plain/0_00", "Not a directory"},
+      {"", "No such file or directory"},
+  };
+  for (const Case& k : cases)
+    for (HeightsChain chain : {HEIGHTS_SPLIT_FILES, HEIGHTS_PROBE_FILE}) {
+      ScriptedAsker a;
+      HeightsWalk w;
+      std::string msg;
+      EXPECT_EQ(walk_capturing(k.campaign, chain, &a, &w, &msg), HEIGHTS_NO_CAMPAIGN) << k.campaign;
+      EXPECT_EQ(msg, "Messkampagnenverzeichnis " + k.campaign + " kann nicht geoeffnet werden: " +
+                         k.reason + "\n");
+      EXPECT_TRUE(a.asked.empty());
+    }
+  EXPECT_EQ(file_text(base + "/plain"), "a file, not a campaign\n");
+  EXPECT_EQ(dir_entries(base + "/campaign/0_00"), std::vector<std::string>{"1.vel"});
+  remove_tree(base);
 }
 
 // Times of the probe chain are counted in single precision: 0.02 + 0.04 per line, each sum
@@ -332,13 +407,13 @@ TEST(Walk, UnansweredPromptEndsTheWalkAndKeepsFiles) {
   CampaignCase cc = build_split_campaign(c);
   put_file(c, "3_17/1.mp", "kept from an earlier run\n");
   ScriptedAsker a = asker_for(cc);
-  a.refuse_at = 1;  // the prompt of 3_17 point 1 is closed
+  a.refuse_at = 2;  // the prompt of 3_17 point 1 is closed
   HeightsWalk w;
   std::string msg;
   EXPECT_EQ(walk_capturing(c, HEIGHTS_SPLIT_FILES, &a, &w, &msg), HEIGHTS_ABORTED);
   EXPECT_EQ(msg, "Keine Hoehe fuer Messpunkt 3_17  1.Pkt. angegeben, Abbruch; " + c +
                                   "/3_17/1.mp bleibt unveraendert\n");
-  EXPECT_EQ(a.asked.size(), 2u);
+  EXPECT_EQ(a.asked.size(), 3u);
   for (size_t i = 0; i < 3; i++)  // the three files of lamella 0_00 are complete
     EXPECT_EQ(file_text(c + "/" + cc.mp[i].relative), cc.mp[i].content) << cc.mp[i].relative;
   EXPECT_EQ(file_text(c + "/3_17/1.mp"), "kept from an earlier run\n");
@@ -369,6 +444,7 @@ TEST(Walk, BadInputIsPassedOverOrReported) {
   put_file(c, "2_00/1.ctl", control_file(binary_line));
   put_file(c, "2_00/1.vel", "0.5\t0\t0\t1\t1\t1\n");
   ScriptedAsker a;
+  a.answers = {"8"};
   HeightsWalk w;
   std::string msg;
   EXPECT_EQ(walk_capturing(c, HEIGHTS_SPLIT_FILES, &a, &w, &msg), HEIGHTS_OK);
@@ -376,11 +452,13 @@ TEST(Walk, BadInputIsPassedOverOrReported) {
   EXPECT_EQ(file_text(c + "/0_00/1.mp"), "");
   EXPECT_EQ(file_text(c + "/0_00/2.mp"), "");
   EXPECT_EQ(file_text(c + "/0_00/3.mp"), "0.200000\t0.000000\t5.000000\t7.000000\t8.000000\t9.000000\n");
-  // The binary line 26 scans to no field, so the height of 0_00 is kept.
-  EXPECT_EQ(file_text(c + "/2_00/1.mp"), "0.500000\t0.200000\t5.000000\t1.000000\t1.000000\t1.000000\n");
+  // The binary line 26 scans to no field, so the height of 2_00 is asked (the first point of
+  // its lamella: absolute).
+  EXPECT_EQ(file_text(c + "/2_00/1.mp"), "0.500000\t0.200000\t8.000000\t1.000000\t1.000000\t1.000000\n");
   EXPECT_EQ(files_below(c, false),
             (std::set<std::string>{"0_00/1.mp", "0_00/2.mp", "0_00/3.mp", "2_00/1.mp"}));
-  EXPECT_TRUE(a.asked.empty());
+  ASSERT_EQ(a.asked.size(), 1u);
+  EXPECT_TRUE(a.asked[0].first);
   remove_tree(c);
 }
 

@@ -174,13 +174,25 @@ TEST(Rewrite, EveryLineGetsTheNewHeight) {
        "1 2 3 4 5 6\n", "1234.567", "1.000000\t2.000000\t1234.567017\t4.000000\t5.000000\t6.000000\n"},
       {"no number in the cell gives 0", "1 2 3 4 5 6\n", "abc",
        "1.000000\t2.000000\t0.000000\t4.000000\t5.000000\t6.000000\n"},
-      {"last line without line feed is dropped",
+      {"last line without line feed is kept byte for byte",
        "1 2 3 4 5 6\n7 8 9 10 11 12", "2",
+       "1.000000\t2.000000\t2.000000\t4.000000\t5.000000\t6.000000\n7 8 9 10 11 12"},
+      {"lines that do not hold six numbers are kept byte for byte, in place",
+       "header\n1 2 3 4 5 6\n7 8 9 10 11\n\n 7 8 9\r\n", "2",
+       "header\n1.000000\t2.000000\t2.000000\t4.000000\t5.000000\t6.000000\n7 8 9 10 11\n\n"
+       " 7 8 9\r\n"},
+      {"text after the six numbers: not a measurement line, kept",
+       "1 2 3 4 5 6 cm\n1 2 3 4 5 6 7\n1 2 3 4 5 6 \t\n", "2",
+       "1 2 3 4 5 6 cm\n1 2 3 4 5 6 7\n"
        "1.000000\t2.000000\t2.000000\t4.000000\t5.000000\t6.000000\n"},
-      {"lines that do not hold six numbers are dropped",
-       "header\n1 2 3 4 5 6\n7 8 9\n\n", "2",
-       "1.000000\t2.000000\t2.000000\t4.000000\t5.000000\t6.000000\n"},
+      {"a NUL byte in a line is kept with everything behind it",
+       std::string("1 2 3 4 5 6\0junk\n", 17), "2", std::string("1 2 3 4 5 6\0junk\n", 17)},
+      {"despiker marker line in front of the data",
+       "Mehr als 10 % interpoliert\n0.020000\t0.000000\t15.000000\t1.000000\t2.000000\t3.000000\n",
+       "9", "Mehr als 10 % interpoliert\n"
+       "0.020000\t0.000000\t9.000000\t1.000000\t2.000000\t3.000000\n"},
       {"empty file stays empty", "", "2", ""},
+      {"a file without line feed stays as it was", "no data", "2", "no data"},
   };
   std::string dir = make_campaign_dir("rewrite");
   for (const Case& c : cases) {
@@ -231,6 +243,43 @@ TEST(Rewrite, TemporaryFileThatCannotBeCreatedLeavesThePointFile) {
   EXPECT_EQ(file_text(dir + "/1.mp"), before);
   EXPECT_EQ(dir_entries(dir), std::vector<std::string>{"1.mp"});
   remove_tree(dir);
+}
+
+// A first line that yields no height shows an empty cell (not 0), and the file is left as it was
+// unless the user types a height into that cell.
+TEST(Save, FileWithoutHeightIsShownEmptyAndKeptUnlessAHeightIsEntered) {
+  struct Case {
+    const char* why;
+    std::string before;
+    const char* cell;     // the height cell as read
+    const char* entered;  // the height cell when saving
+    std::string after;
+  } cases[] = {
+      {"header first, nothing entered", "Zeit y z vx vy vz\n1 2 3 4 5 6\n", "", "",
+       "Zeit y z vx vy vz\n1 2 3 4 5 6\n"},
+      {"header first, blanks or text entered", "Zeit y z vx vy vz\n1 2 3 4 5 6\n", "", " cm",
+       "Zeit y z vx vy vz\n1 2 3 4 5 6\n"},
+      {"header first, a height entered", "Zeit y z vx vy vz\n1 2 3 4 5 6\n", "", "4.5",
+       "Zeit y z vx vy vz\n1.000000\t2.000000\t4.500000\t4.000000\t5.000000\t6.000000\n"},
+      {"two fields on the first line", "0.02 0.5\n1 2 3 4 5 6\n", "", "",
+       "0.02 0.5\n1 2 3 4 5 6\n"},
+      {"empty file", "", "", "", ""},
+      {"a height of zero is a height", "1 2 0 4 5 6\n", "0.000", "0.000",
+       "1.000000\t2.000000\t0.000000\t4.000000\t5.000000\t6.000000\n"},
+  };
+  for (const Case& k : cases) {
+    std::string c = make_campaign_dir("nivello-noheight");
+    put_file(c, "0_00/1.mp", k.before);
+    std::vector<PointRow> rows = read_point_table(c.c_str());
+    ASSERT_EQ(rows.size(), 1u) << k.why;
+    RowCells cells;
+    format_row_cells(rows[0], &cells);
+    EXPECT_STREQ(cells.height, k.cell) << k.why;
+    EXPECT_EQ(save_point_table(rows, {k.entered}, stderr), 0) << k.why;
+    EXPECT_EQ(file_text(c + "/0_00/1.mp"), k.after) << k.why;
+    EXPECT_EQ(dir_entries(c + "/0_00"), std::vector<std::string>{"1.mp"}) << k.why;
+    remove_tree(c);
+  }
 }
 
 TEST(Save, WritesBackToTheRememberedFilesOnly) {
