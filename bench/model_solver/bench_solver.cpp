@@ -67,7 +67,7 @@ constexpr int kPerRecord = 10;
 constexpr int kLocations = 30;
 
 // Element (segment i, solute 1) of a per-segment-and-solute array of the model state.
-#define SEG1(A, i) kavo1.A[i][1]
+#define SEG1(A, i) kavo1.A[1][i]
 
 void set_text(char* dst, const char* text12) {
   std::memcpy(dst, text12, 12);
