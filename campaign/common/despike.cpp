@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "number_text.hpp"
+
 int spike_read_line(FILE* f, char buf[SPIKE_LINE], bool* terminated) {
   size_t len = 0;
   bool any = false;
@@ -64,6 +66,16 @@ double* spike_component(SpikeSeries* s, int component) {
   }
 }
 
+// Reads the first six numbers of a line as sscanf's "%lf" x 6 does and stores those read into
+// the places given (nullptr: read and dropped); the fields after the first one that is not a
+// number keep their values.
+static void read_fields(const char* line, double* const place[6]) {
+  double d[6];
+  int n = scan_doubles(line, d, 6);
+  for (int k = 0; k < n; k++)
+    if (place[k]) *place[k] = d[k];
+}
+
 static void select_component(SpikeSeries* s, int component) {
   int i = s->n;
   const double* c = spike_component(s, component);
@@ -77,7 +89,7 @@ static int first_line(FILE* f) {
   bool terminated;
   if (!spike_read_line(f, line, &terminated)) return SPIKE_READ_OK;
   double d[6];
-  if (sscanf(line, "%lf%lf%lf%lf%lf%lf", &d[0], &d[1], &d[2], &d[3], &d[4], &d[5]) == 6) {
+  if (scan_doubles(line, d, 6) == 6) {
     rewind(f);
     return SPIKE_READ_OK;
   }
@@ -100,11 +112,11 @@ int spike_read_split(FILE* vel, FILE* cor, int component, SpikeSeries* s) {
     if (!spike_read_line(cor, cline, &cterminated)) return SPIKE_READ_COR_SHORT;
     add_sample(s);
     int i = s->n;
-    double ignored[3];
-    sscanf(line, "%lf%lf%lf%lf%lf%lf", &ignored[0], &ignored[1], &ignored[2], &s->vx[i], &s->vy[i],
-           &s->vz[i]);
-    sscanf(cline, "%lf%lf%lf%lf%lf%lf", &ignored[0], &ignored[1], &ignored[2], &s->corx[i],
-           &s->cory[i], &s->corz[i]);
+    // Time, sample number and status first; fields that are not there keep their 0.
+    double* const vel[6] = {nullptr, nullptr, nullptr, &s->vx[i], &s->vy[i], &s->vz[i]};
+    double* const corr[6] = {nullptr, nullptr, nullptr, &s->corx[i], &s->cory[i], &s->corz[i]};
+    read_fields(line, vel);
+    read_fields(cline, corr);
     select_component(s, component);
   }
   return SPIKE_READ_OK;
@@ -120,8 +132,8 @@ int spike_read_probe(FILE* probe, int component, SpikeSeries* s) {
     if (s->n >= SPIKE_CAPACITY) return SPIKE_READ_TOO_LONG;
     add_sample(s);
     int i = s->n;
-    sscanf(line, "%lf%lf%lf%lf%lf%lf", &s->vx[i], &s->vy[i], &s->vz[i], &s->corx[i], &s->cory[i],
-           &s->corz[i]);
+    double* const field[6] = {&s->vx[i], &s->vy[i], &s->vz[i], &s->corx[i], &s->cory[i], &s->corz[i]};
+    read_fields(line, field);
     select_component(s, component);
   }
   return SPIKE_READ_OK;

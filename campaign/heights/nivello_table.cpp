@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "number_text.hpp"
 #include "point_files.hpp"
 
 std::vector<PointRow> read_point_table(const char* campaign) {
@@ -28,10 +29,10 @@ std::vector<PointRow> read_point_table(const char* campaign) {
           std::string line;
           bool terminated = false;
           if (read_text_line(f, &line, &terminated)) {
-            double t = 0.0, y = 0.0, z = 0.0, vx = 0.0, vy = 0.0, vz = 0.0;
-            int n = sscanf(line.c_str(), "%lf%lf%lf%lf%lf%lf", &t, &y, &z, &vx, &vy, &vz);
-            if (n >= 2) row.y = y;
-            if (n >= 3) row.z = z;
+            double v[6];
+            int n = scan_doubles(line.c_str(), v, 6);
+            if (n >= 2) row.y = v[1];
+            if (n >= 3) row.z = v[2];
           }
           fclose(f);
           rows.push_back(row);
@@ -52,6 +53,19 @@ void format_row_cells(const PointRow& row, RowCells* cells) {
   snprintf(cells->lamella, sizeof cells->lamella, "%.2lf", row.y);
   snprintf(cells->point, sizeof cells->point, "%i", row.point);
   snprintf(cells->height, sizeof cells->height, "%.3lf", row.z);
+}
+
+// "%lf%lf%f%lf%lf%lf": time, lamella, the old height (a float field, dropped), vx, vy, vz;
+// returns how many fields were read.
+static int scan_point_line(const char* p, double* t, double* y, double* vx, double* vy,
+                           double* vz) {
+  float old_height;
+  if (!(p = scan_double(p, t))) return 0;
+  if (!(p = scan_double(p, y))) return 1;
+  if (!(p = scan_float(p, &old_height))) return 2;
+  if (!(p = scan_double(p, vx))) return 3;
+  if (!(p = scan_double(p, vy))) return 4;
+  return scan_double(p, vz) ? 6 : 5;
 }
 
 RewriteStatus rewrite_point_file(const std::string& path, const char* height_text,
@@ -81,8 +95,7 @@ RewriteStatus rewrite_point_file(const std::string& path, const char* height_tex
   bool terminated = false;
   while (read_text_line(in, &line, &terminated)) {
     double t, y, vx, vy, vz;
-    float old_height;
-    int n = sscanf(line.c_str(), "%lf%lf%f%lf%lf%lf", &t, &y, &old_height, &vx, &vy, &vz);
+    int n = scan_point_line(line.c_str(), &t, &y, &vx, &vy, &vz);
     if (n != 6 || !terminated) continue;
     fprintf(tmp.out, "%lf\t%lf\t%f\t%lf\t%lf\t%lf\n", t, y, static_cast<double>(height), vx, vy,
             vz);
