@@ -9,8 +9,8 @@
 // and the boundary terms.  The storage zone balance, weighted the same way and multiplied
 // through by 2/r, gives S' = (C' EXDT + (2 - EXDTold) S + EXDTold C)/SZDEN, which is
 // substituted into the channel row.  The factorisation (FACL, FACD) is computed when the
-// coefficients change; a step is one right-hand-side sweep, one forward and one backward sweep
-// and one storage sweep.
+// coefficients change; a step is two sweeps per solute, down the stream (right-hand side and
+// forward elimination) and up (back-substitution and the storage and sorbed updates).
 //
 // The steady-state solution solves the same balances at full weight without the time
 // derivative, with the storage zone in equilibrium.
