@@ -1,6 +1,7 @@
 // Reading numbers out of text lines with std::from_chars, by the field rules of scanf and the
-// end rule of strtod.  The scanner finds the extent of the number; from_chars converts the
-// decimal digits; strtod in the C locale converts the rare forms.
+// end rule of strtod.  The scanner finds the extent of the number and gathers its decimal
+// digits; a number m 10^p with m and 10^|p| exact is one rounded operation, the other decimal
+// numbers go to from_chars, the rare forms to strtod in the C locale.
 #include "number_text.hpp"
 
 #include <charconv>
@@ -24,6 +25,11 @@ struct Extent {
   const char* digits;  // after the sign: where from_chars starts (a '-' sign is kept with it)
   const char* value_end;  // end of the characters that make the value
   const char* field_end;  // end of the scanf field (value_end plus a dangling exponent)
+  // decimal numbers: the digits as an integer m and the power of ten p, value = m 10^p
+  // (exact = false when m did not fit or p is far out of range)
+  unsigned long long mantissa;
+  int power;
+  bool exact;
 };
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -46,7 +52,7 @@ locale_t c_locale() {
 // Finds the number starting at p (after the white space).  A failed scan has kind NUMBER_NONE
 // and, by the end rule, value_end at the first character scanned (no number).
 Extent scan_extent(const char* p) {
-  Extent x{NUMBER_NONE, p, p, p, p};
+  Extent x{NUMBER_NONE, p, p, p, p, 0, 0, false};
   const char* q = p;
   if (*q == '+' || *q == '-') ++q;
   x.digits = (*p == '+') ? q : p;
@@ -105,12 +111,31 @@ Extent scan_extent(const char* p) {
     }
     return x;
   }
+  // The digits are gathered into m while it stays below 10^19 (it fits 64 bits); the power of
+  // ten counts the digits after the point and the exponent.
+  constexpr unsigned long long kMantissaLimit = 1000000000000000000ull;  // 10^18
   const char* d = q;
   bool any = false;
-  while (is_digit(*d)) { ++d; any = true; }
+  bool fits = true;
+  unsigned long long m = 0;
+  int power = 0;
+  while (is_digit(*d)) {
+    if (m < kMantissaLimit) m = m * 10 + static_cast<unsigned>(*d - '0'); else fits = false;
+    ++d;
+    any = true;
+  }
   if (*d == '.') {
     ++d;
-    while (is_digit(*d)) { ++d; any = true; }
+    while (is_digit(*d)) {
+      if (m < kMantissaLimit) {
+        m = m * 10 + static_cast<unsigned>(*d - '0');
+        --power;
+      } else {
+        fits = false;
+      }
+      ++d;
+      any = true;
+    }
   }
   if (!any) return x;
   x.kind = NUMBER_DECIMAL;
@@ -118,20 +143,53 @@ Extent scan_extent(const char* p) {
   x.field_end = d;
   if (*d == 'e' || *d == 'E') {
     const char* e = d + 1;
-    if (*e == '+' || *e == '-') ++e;
+    bool negative = false;
+    if (*e == '+' || *e == '-') negative = *e++ == '-';
     if (is_digit(*e)) {
-      while (is_digit(*e)) ++e;
+      int ev = 0;
+      while (is_digit(*e)) {
+        if (ev < 100000) ev = ev * 10 + (*e - '0');
+        ++e;
+      }
+      power += negative ? -ev : ev;
       x.value_end = e;
     }
     x.field_end = e;  // scanf takes a dangling exponent into the field
   }
+  x.mantissa = m;
+  x.power = power;
+  x.exact = fits;
   return x;
+}
+
+// Exact powers of ten: 10^0 .. 10^22 are exact doubles, 10^0 .. 10^10 exact floats.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// The value m 10^p in one correctly rounded operation, when m and 10^|p| are both exact in T
+// (m <= 2^53 and |p| <= 22 for double, m <= 2^24 and |p| <= 10 for float): the product or
+// quotient of two exact numbers is rounded once, so it is the correctly rounded value of the
+// decimal number, the one strtod gives.  Returns false when the number is not of that kind.
+template <class T>
+bool exact_value(const Extent& x, T* out) {
+  constexpr bool is_float = sizeof(T) == sizeof(float);
+  constexpr unsigned long long max_m = is_float ? (1ull << 24) : (1ull << 53);
+  constexpr int max_p = is_float ? 10 : 22;
+  if (!x.exact || x.mantissa > max_m || x.power < -max_p || x.power > max_p) return false;
+  const T m = static_cast<T>(x.mantissa);
+  const T scale = is_float ? static_cast<T>(kPow10f[x.power < 0 ? -x.power : x.power])
+                           : static_cast<T>(kPow10[x.power < 0 ? -x.power : x.power]);
+  const T v = x.power < 0 ? m / scale : m * scale;
+  *out = *x.begin == '-' ? -v : v;
+  return true;
 }
 
 // Converts an extent of kind NUMBER_DECIMAL or NUMBER_RARE; returns the end strtod reports.
 template <class T>
 const char* convert(const Extent& x, T* out) {
   if (x.kind == NUMBER_DECIMAL) {
+    if (exact_value(x, out)) return x.value_end;
     T v;
     std::from_chars_result r = std::from_chars(x.digits, x.value_end, v, std::chars_format::general);
     if (r.ec == std::errc() && r.ptr == x.value_end) {

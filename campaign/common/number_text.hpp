@@ -10,8 +10,10 @@
 //     alone reads as the number 0 ending before the "x".
 // Accepted forms: an optional sign ('+' or '-'), decimal digits with an optional point and an
 // optional exponent (e or E, optional sign, digits), hexadecimal floating numbers ("0x1.8p3"),
-// "inf", "infinity" and "nan" or "nan(chars)" in any case.  Decimal numbers are converted with
-// std::from_chars; the rare forms (hexadecimal, infinities, NaN) and a value out of the range
+// "inf", "infinity" and "nan" or "nan(chars)" in any case.  A decimal number whose digits and
+// power of ten are both exact in the type (the usual instrument fields such as "30.123456") is
+// converted with one multiplication or division, which rounds it correctly; the other decimal
+// numbers with std::from_chars; the rare forms (hexadecimal, infinities, NaN) and a value out of the range
 // of the type (which from_chars reports without a value) go to strtod in the C locale, so they
 // read as before: +-HUGE_VAL above the range, the rounded subnormal or 0 below it.
 #pragma once

@@ -139,6 +139,44 @@ TEST(NumberText, GeneratedDecimalsRoundAsTheCLibrary) {
   }
 }
 
+TEST(NumberText, ExactPathAndItsEdgesRoundAsTheCLibrary) {
+  // Mantissas around the exact limits (2^24 for float, 2^53 for double, 10^18 where the digit
+  // gathering stops) and powers of ten around the exact limits (10, 22), written with and
+  // without a point and with leading zeros: the exact one-operation path and its fall-back
+  // must agree with the C library on every side of each limit.
+  const unsigned long long mantissas[] = {
+      0ull, 1ull, 7ull, 16777215ull, 16777216ull, 16777217ull, 33554431ull, 123456789ull,
+      9007199254740991ull, 9007199254740992ull, 9007199254740993ull, 18014398509481983ull,
+      999999999999999999ull, 1000000000000000000ull, 1000000000000000001ull,
+      9999999999999999999ull};
+  char text[80];
+  for (unsigned long long m : mantissas) {
+    for (int p = -26; p <= 26; ++p) {
+      for (int form = 0; form < 4; ++form) {
+        if (form == 0)
+          std::snprintf(text, sizeof text, "%llue%d", m, p);
+        else if (form == 1)
+          std::snprintf(text, sizeof text, "-%llu.e%+d", m, p);
+        else if (form == 2)
+          std::snprintf(text, sizeof text, "000%llu0e%d", m, p - 1);
+        else
+          std::snprintf(text, sizeof text, "0.%019llue%d", m, p + 19);
+        double d = 0.0, dw = 0.0;
+        float f = 0.0f, fw = 0.0f;
+        ASSERT_EQ(std::sscanf(text, "%lf", &dw), 1) << text;
+        ASSERT_EQ(std::sscanf(text, "%f", &fw), 1) << text;
+        ASSERT_NE(scan_double(text, &d), nullptr) << text;
+        ASSERT_NE(scan_float(text, &f), nullptr) << text;
+        EXPECT_TRUE(same(d, dw)) << text;
+        EXPECT_TRUE(same(f, fw)) << text;
+        double e = 0.0;
+        read_double(text, &e);
+        EXPECT_TRUE(same(e, std::strtod(text, nullptr))) << text;
+      }
+    }
+  }
+}
+
 TEST(NumberText, PointIsTheDecimalSeparatorInAnyLocale) {
   // Under a German locale strtod would stop at the "." of "1.5"; these readers do not.
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
