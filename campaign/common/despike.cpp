@@ -24,6 +24,22 @@ int spike_read_line(FILE* f, char buf[SPIKE_LINE], bool* terminated) {
   return any ? 1 : 0;
 }
 
+static bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Reads one word as "%s" does: blanks passed over, then the characters up to the next blank
+// copied to `word` (which holds a whole line).  Returns the position after it, or nullptr when
+// the line has no further word.
+static const char* scan_word(const char* p, char* word) {
+  while (is_blank(*p)) p++;
+  if (*p == '\0') return nullptr;
+  size_t n = 0;
+  while (*p != '\0' && !is_blank(*p)) word[n++] = *p++;
+  word[n] = '\0';
+  return p;
+}
+
 int spike_read_request(FILE* f, SpikeRequest* req) {
   char line[SPIKE_LINE];
   bool terminated;
@@ -31,9 +47,10 @@ int spike_read_request(FILE* f, SpikeRequest* req) {
   req->point = 0;
   req->component = 0;
   if (!spike_read_line(f, line, &terminated)) return SPIKE_READ_EMPTY;
-  // The lamella buffer holds a whole line, so the name can never overrun it.
-  if (sscanf(line, "%199s%i%i", req->lamella, &req->point, &req->component) < 1)
-    return SPIKE_READ_EMPTY;
+  // "%s%i%i": the lamella buffer holds a whole line, so the name can never overrun it.
+  const char* p = scan_word(line, req->lamella);
+  if (!p) return SPIKE_READ_EMPTY;
+  if ((p = scan_int(p, &req->point)) != nullptr) scan_int(p, &req->component);
   return SPIKE_READ_OK;
 }
 
@@ -93,10 +110,15 @@ static int first_line(FILE* f) {
     rewind(f);
     return SPIKE_READ_OK;
   }
-  char w1[SPIKE_LINE], w2[SPIKE_LINE], w3[SPIKE_LINE], w4[SPIKE_LINE];
+  // "%s%s%i%s%s" all five read: the marker line.
+  char word[SPIKE_LINE];
   int k;
-  if (sscanf(line, "%199s%199s%i%199s%199s", w1, w2, &k, w3, w4) == 5) return SPIKE_READ_MARKED;
-  return SPIKE_READ_OK;
+  const char* p = scan_word(line, word);
+  if (p) p = scan_word(p, word);
+  if (p) p = scan_int(p, &k);
+  if (p) p = scan_word(p, word);
+  if (p) p = scan_word(p, word);
+  return p ? SPIKE_READ_MARKED : SPIKE_READ_OK;
 }
 
 int spike_read_split(FILE* vel, FILE* cor, int component, SpikeSeries* s) {
