@@ -67,7 +67,7 @@ Sampler g_sampler;
 double site_concentration(int k) {
   const int i = kavo1.PRSEG[k];
   const double w = kavo1.PRWT[k];
-  return kavo1.CCH[i][1] + (kavo1.CCH[i + 1][1] - kavo1.CCH[i][1]) * w;
+  return kavo1.CCH[1][i] + (kavo1.CCH[1][i + 1] - kavo1.CCH[1][i]) * w;
 }
 
 // Samples the prediction at the end t of a time step (setpv).
@@ -211,7 +211,7 @@ void dynamic2(double* pv, int n) {
       conser(nseg);
     else
       react(nseg);
-    if (k.QINT != 0.0) saven(nseg);
+    if (k.QINT != 0.0) saven_after_step(nseg);
     setpv(t, pv, n);
   }
 }
@@ -220,7 +220,7 @@ void setpv2(double* pv, int n) {
   for (int j = 1; j <= n; ++j) {
     const int i = kavoest.OBSSEG[j];
     const double w = kavoest.OBSWT[j];
-    pv[j - 1] = kavo1.CCH[i][1] + (kavo1.CCH[i + 1][1] - kavo1.CCH[i][1]) * w;
+    pv[j - 1] = kavo1.CCH[1][i] + (kavo1.CCH[1][i + 1] - kavo1.CCH[1][i]) * w;
   }
 }
 

@@ -9,8 +9,8 @@
 // and the boundary terms.  The storage zone balance, weighted the same way and multiplied
 // through by 2/r, gives S' = (C' EXDT + (2 - EXDTold) S + EXDTold C)/SZDEN, which is
 // substituted into the channel row.  The factorisation (FACL, FACD) is computed when the
-// coefficients change; a step is one right-hand-side sweep, one forward and one backward sweep
-// and one storage sweep.
+// coefficients change; a step is two sweeps per solute, down the stream (right-hand side and
+// forward elimination) and up (back-substitution and the storage and sorbed updates).
 //
 // The steady-state solution solves the same balances at full weight without the time
 // derivative, with the storage zone in equilibrium.
@@ -41,7 +41,6 @@ const char* const kWarnAlign =
 
 // Work vectors of one step and of the steady-state solve (no allocation during a run).
 double g_rhs[MAXSEG + 1];
-double g_old[MAXSEG + 1];
 double g_cond[MAXSEG + 1];   // face conductances G_i = AFACE_i DFACE_i
 double g_tdiag[MAXSEG + 1];  // advection-dispersion part T_i of the diagonal
 double g_diag[MAXSEG + 1];
@@ -49,6 +48,45 @@ double g_l[MAXSEG + 1];
 double g_m[MAXSEG + 1];
 double g_u[MAXSEG + 1];
 double g_r[MAXSEG + 1];
+
+// Per-step factors of the time step that change only with the coefficients: computed by
+// `stepcoef` whenever preproc3 or saven has changed what they are made of, so that a step does
+// no division whose operands are fixed between coefficient changes.  Each one is the value of
+// the leading subexpression of its step expression, so the step rounds exactly as before.
+//   g_bkgrate[j][i] = BKGSRC alpha / SZDEN        storage sorption source of the channel row
+//   g_bkg2[j][i]    = 2 BKGSRC                     storage sorption source of the storage update
+//   g_szkeep[j][i]  = ((2 - EXDTold) - DECSZDT) - SORSZDT   weight of the old storage level
+//   g_szkeep0[i]    = 2 - EXDTold                 the same without reactions
+//   g_sedkeep[j][i] = 2 - SORCHDT,  g_sedgain[j][i] = SORCHDT KD,  g_sedden[j][i] = 2 + SORCHDT
+//                                                  sorbed-concentration update
+double g_bkgrate[MAXSOLUTE + 1][MAXSEG + 1];
+double g_bkg2[MAXSOLUTE + 1][MAXSEG + 1];
+double g_szkeep[MAXSOLUTE + 1][MAXSEG + 1];
+double g_szkeep0[MAXSEG + 1];
+double g_sedkeep[MAXSOLUTE + 1][MAXSEG + 1];
+double g_sedgain[MAXSOLUTE + 1][MAXSEG + 1];
+double g_sedden[MAXSOLUTE + 1][MAXSEG + 1];
+
+// 1 while preproc3 has changed coefficients that saven has not yet carried to the previous
+// level; saven is then due after the next step of an unsteady-flow run.  Between flow changes
+// a further saven would compute the same values again.
+int g_level_pending = 0;
+
+void stepcoef(int nseg) {
+  Kavo1& k = kavo1;
+  for (int i = 1; i <= nseg; ++i) g_szkeep0[i] = 2.0 - k.EXDTOLD[i];
+  for (int j = 1; j <= k.NSOL; ++j) {
+    for (int i = 1; i <= nseg; ++i) {
+      g_bkgrate[j][i] = k.BKGSRC[j][i] * k.ALPHA[i] / k.SZDEN[j][i];
+      g_bkg2[j][i] = 2.0 * k.BKGSRC[j][i];
+      g_szkeep[j][i] = ((2.0 - k.EXDTOLD[i]) - k.DECSZDT[j][i]) - k.SORSZDT[j][i];
+      const double ks = k.SORCHDT[j][i];
+      g_sedkeep[j][i] = 2.0 - ks;
+      g_sedgain[j][i] = ks * k.KD[i][j];
+      g_sedden[j][i] = 2.0 + ks;
+    }
+  }
+}
 
 int runtype_is(const char* text12) { return std::memcmp(kavo2.RUNTYPE, text12, 12) == 0; }
 int changekind_is(const char* text12) { return std::memcmp(kavo2.CHANGEKIND, text12, 12) == 0; }
@@ -62,10 +100,10 @@ void set_changekind(const char* text12) {
 // FACD_i = DIAG_i - FACL_i UPC_{i-1}.  No pivoting.
 void decomp(int nseg, const double* diag, int j) {
   Kavo1& k = kavo1;
-  k.FACD[1][j] = diag[1];
+  k.FACD[j][1] = diag[1];
   for (int i = 2; i <= nseg; ++i) {
-    k.FACL[i][j] = k.LOWC[i] / k.FACD[i - 1][j];
-    k.FACD[i][j] = diag[i] - k.FACL[i][j] * k.UPC[i - 1];
+    k.FACL[j][i] = k.LOWC[i] / k.FACD[j][i - 1];
+    k.FACD[j][i] = diag[i] - k.FACL[j][i] * k.UPC[i - 1];
   }
 }
 
@@ -133,11 +171,11 @@ void preproc2(int nseg) {
   const double r = k.RDTSEC;
   for (int i = 1; i <= nseg; ++i) {
     for (int j = 1; j <= k.NSOL; ++j) {
-      k.DECSZDT[i][j] = k.DECAYSZ[i][j] / r;
-      k.SORCHDT[i][j] = k.SORBCH[i][j] / r;
-      k.SORSZDT[i][j] = k.SORBSZ[i][j] / r;
-      k.SORBFAC[i][j] = k.RHOSORB[i][j] / (k.SORCHDT[i][j] + 2.0);
-      k.BKGSRC[i][j] = k.SORSZDT[i][j] * k.CSZBKG[i][j];
+      k.DECSZDT[j][i] = k.DECAYSZ[i][j] / r;
+      k.SORCHDT[j][i] = k.SORBCH[i][j] / r;
+      k.SORSZDT[j][i] = k.SORBSZ[i][j] / r;
+      k.SORBFAC[j][i] = k.RHOSORB[i][j] / (k.SORCHDT[j][i] + 2.0);
+      k.BKGSRC[j][i] = k.SORSZDT[j][i] * k.CSZBKG[i][j];
     }
   }
 }
@@ -181,22 +219,24 @@ void preproc3(int nseg, int use_saved_previous) {
   for (int j = 1; j <= k.NSOL; ++j) {
     for (int i = 1; i <= n; ++i) {
       const double al = k.ALPHA[i];
-      k.SZDEN[i][j] = k.EXDT[i] + 2.0 + k.DECSZDT[i][j] + k.SORSZDT[i][j];
-      k.CIMPL[i][j] = k.KD[i][j] * k.SORBFAC[i][j] + t[i] + 0.5 * k.DECAYCH[i][j];
-      g_diag[i] = k.CIMPL[i][j] + r + (1.0 - k.EXDT[i] / k.SZDEN[i][j]) * 0.5 * al;
+      k.SZDEN[j][i] = k.EXDT[i] + 2.0 + k.DECSZDT[j][i] + k.SORSZDT[j][i];
+      k.CIMPL[j][i] = k.KD[i][j] * k.SORBFAC[j][i] + t[i] + 0.5 * k.DECAYCH[i][j];
+      g_diag[i] = k.CIMPL[j][i] + r + (1.0 - k.EXDT[i] / k.SZDEN[j][i]) * 0.5 * al;
 
-      const double cimplold = use_saved_previous ? k.CIMPLOLD[i][j] : k.CIMPL[i][j];
+      const double cimplold = use_saved_previous ? k.CIMPLOLD[j][i] : k.CIMPL[j][i];
       const double exdtold = use_saved_previous ? k.EXDTOLD[i] : k.EXDT[i];
       const double latqinold = use_saved_previous ? k.LATQINOLD[i] : k.LATQIN[i];
-      const double latcinold = use_saved_previous ? k.LATCINOLD[i][j] : k.LATCIN[i][j];
+      const double latcinold = use_saved_previous ? k.LATCINOLD[j][i] : k.LATCIN[i][j];
       const double achanold = use_saved_previous ? k.ACHANOLD[i] : k.ACHAN[i];
 
-      k.CEXPL[i][j] = (r - cimplold) - (1.0 - exdtold / k.SZDEN[i][j]) * 0.5 * al;
-      k.CSEXPL[i][j] = 0.5 * al * ((k.EXDT[i] + 4.0) - exdtold) / k.SZDEN[i][j];
-      k.LATSRC[i][j] = (latcinold * latqinold / achanold + ql[i] * k.LATCIN[i][j] / a[i]) * 0.5;
+      k.CEXPL[j][i] = (r - cimplold) - (1.0 - exdtold / k.SZDEN[j][i]) * 0.5 * al;
+      k.CSEXPL[j][i] = 0.5 * al * ((k.EXDT[i] + 4.0) - exdtold) / k.SZDEN[j][i];
+      k.LATSRC[j][i] = (latcinold * latqinold / achanold + ql[i] * k.LATCIN[i][j] / a[i]) * 0.5;
     }
     decomp(n, g_diag, j);
   }
+  stepcoef(n);
+  g_level_pending = 1;
 }
 
 // ---- time loop ------------------------------------------------------------------------------------
@@ -204,10 +244,18 @@ void preproc3(int nseg, int use_saved_previous) {
 void substit(int nseg, int j, double* rhs) {
   Kavo1& k = kavo1;
   const int n = nseg;
-  for (int i = 2; i <= n; ++i) rhs[i] = rhs[i] - k.FACL[i][j] * rhs[i - 1];
-  k.CCH[n][j] = rhs[n] / k.FACD[n][j];
-  for (int i = n - 1; i >= 1; --i) k.CCH[i][j] = (rhs[i] - k.CCH[i + 1][j] * k.UPC[i]) / k.FACD[i][j];
+  for (int i = 2; i <= n; ++i) rhs[i] = rhs[i] - k.FACL[j][i] * rhs[i - 1];
+  k.CCH[j][n] = rhs[n] / k.FACD[j][n];
+  for (int i = n - 1; i >= 1; --i) k.CCH[j][i] = (rhs[i] - k.CCH[j][i + 1] * k.UPC[i]) / k.FACD[j][i];
 }
+
+// The step of one solute in two sweeps.  The downward sweep builds each right-hand side RHS_i
+// from the old level (CCH still holds it) and eliminates it at once,
+// RHS_i <- RHS_i - FACL_i RHS_{i-1}; the upward sweep back-substitutes the new channel level
+// and updates the storage zone (and sorbed) concentrations of the same segment, reading the old
+// channel level just before it is overwritten.  Every expression keeps the order of operations
+// of the separate sweeps (right-hand side, forward, backward, storage), so the results are the
+// same to the last bit.
 
 void conser(int nseg) {
   Kavo1& k = kavo1;
@@ -217,37 +265,54 @@ void conser(int nseg) {
   const double* a = k.ACHAN;
   const double* q = k.QSEG;
   const double d = k.DSCOND;
+  const double* lowcold = k.LOWCOLD;
+  const double* upcold = k.UPCOLD;
+  const double* upc = k.UPC;
+  const double* exdt = k.EXDT;
+  const double* exdtold = k.EXDTOLD;
+  const double* szkeep = g_szkeep0;
   double* rhs = g_rhs;
-  double* old = g_old;
   for (int j = 1; j <= k.NSOL; ++j) {
     const double b = k.BCVAL[k.KBC][j];
     const double bold = k.BCPREV[j];
-    // CCH still holds the old level until the solve; OLD keeps it for the storage update.
-    const double (*c)[MAXSOLUTE + 1] = k.CCH;
-    old[1] = c[1][j];
-    rhs[1] = (bold * k.AFACEENDOLD[1] / k.ACHANOLD[1] + b * k.AFACE[1] / a[1]) * k.DFACE[1] /
-                 (dx[1] * dx[1]) +
-             k.CSZ[1][j] * k.CSEXPL[1][j] + (c[1][j] * k.CEXPL[1][j] - c[2][j] * k.UPCOLD[1]) +
-             k.LATSRC[1][j] +
-             (bold * k.QENDOLD[1] / (dx[1] * k.ACHANOLD[1]) + b * q[1] / (dx[1] * a[1])) * 0.5;
+    double* c = k.CCH[j];
+    double* s = k.CSZ[j];
+    const double* cexpl = k.CEXPL[j];
+    const double* csexpl = k.CSEXPL[j];
+    const double* latsrc = k.LATSRC[j];
+    const double* facl = k.FACL[j];
+    const double* facd = k.FACD[j];
+    const double* szden = k.SZDEN[j];
+
+    double r = (bold * k.AFACEENDOLD[1] / k.ACHANOLD[1] + b * k.AFACE[1] / a[1]) * k.DFACE[1] /
+                   (dx[1] * dx[1]) +
+               s[1] * csexpl[1] + (c[1] * cexpl[1] - c[2] * upcold[1]) + latsrc[1] +
+               (bold * k.QENDOLD[1] / (dx[1] * k.ACHANOLD[1]) + b * q[1] / (dx[1] * a[1])) * 0.5;
+    rhs[1] = r;
     for (int i = 2; i <= n - 1; ++i) {
-      old[i] = c[i][j];
-      rhs[i] = k.CSZ[i][j] * k.CSEXPL[i][j] +
-               ((c[i][j] * k.CEXPL[i][j] - c[i - 1][j] * k.LOWCOLD[i]) - c[i + 1][j] * k.UPCOLD[i]) +
-               k.LATSRC[i][j];
+      const double ri = s[i] * csexpl[i] +
+                        ((c[i] * cexpl[i] - c[i - 1] * lowcold[i]) - c[i + 1] * upcold[i]) +
+                        latsrc[i];
+      r = ri - facl[i] * r;
+      rhs[i] = r;
     }
-    old[n] = c[n][j];
-    rhs[n] = (0.5 * d / dx[n]) * (k.AFACE[n] / a[n] + k.AFACEENDOLD[2] / k.ACHANOLD[n]) +
-             (k.CSZ[n][j] * k.CSEXPL[n][j] + (old[n] * k.CEXPL[n][j] - old[n - 1] * k.LOWCOLD[n]) +
-              k.LATSRC[n][j]) -
-             (0.25 * d / k.DFACE[n]) * (k.QENDOLD[2] / k.ACHANOLD[n] + q[n] / a[n]);
+    const double rn = (0.5 * d / dx[n]) * (k.AFACE[n] / a[n] + k.AFACEENDOLD[2] / k.ACHANOLD[n]) +
+                      (s[n] * csexpl[n] + (c[n] * cexpl[n] - c[n - 1] * lowcold[n]) + latsrc[n]) -
+                      (0.25 * d / k.DFACE[n]) * (k.QENDOLD[2] / k.ACHANOLD[n] + q[n] / a[n]);
+    r = rn - facl[n] * r;
 
-    substit(n, j, rhs);
-
-    for (int i = 1; i <= n; ++i) {
-      k.CSZ[i][j] = (k.CCH[i][j] * k.EXDT[i] + (2.0 - k.EXDTOLD[i]) * k.CSZ[i][j] +
-                     k.EXDTOLD[i] * old[i]) /
-                    k.SZDEN[i][j];
+    double cnext = r / facd[n];
+    {
+      const double old = c[n];
+      c[n] = cnext;
+      s[n] = (cnext * exdt[n] + szkeep[n] * s[n] + exdtold[n] * old) / szden[n];
+    }
+    for (int i = n - 1; i >= 1; --i) {
+      const double old = c[i];
+      const double cnew = (rhs[i] - cnext * upc[i]) / facd[i];
+      c[i] = cnew;
+      s[i] = (cnew * exdt[i] + szkeep[i] * s[i] + exdtold[i] * old) / szden[i];
+      cnext = cnew;
     }
     k.BCPREV[j] = b;
   }
@@ -260,45 +325,67 @@ void react(int nseg) {
   const double* dx = k.SEGLEN;
   const double* a = k.ACHAN;
   const double* q = k.QSEG;
-  const double* al = k.ALPHA;
   const double d = k.DSCOND;
+  const double* lowcold = k.LOWCOLD;
+  const double* upcold = k.UPCOLD;
+  const double* upc = k.UPC;
+  const double* exdt = k.EXDT;
+  const double* exdtold = k.EXDTOLD;
   double* rhs = g_rhs;
-  double* old = g_old;
   for (int j = 1; j <= k.NSOL; ++j) {
     const double b = k.BCVAL[k.KBC][j];
     const double bold = k.BCPREV[j];
-    // CCH still holds the old level until the solve; OLD keeps it for the storage update.
-    const double (*c)[MAXSOLUTE + 1] = k.CCH;
-    old[1] = c[1][j];
-    rhs[1] = (bold * k.AFACEENDOLD[1] / k.ACHANOLD[1] + b * k.AFACE[1] / a[1]) * k.DFACE[1] /
-                 (dx[1] * dx[1]) +
-             (bold * k.QENDOLD[1] / (dx[1] * k.ACHANOLD[1]) + b * q[1] / (dx[1] * a[1])) * 0.5 +
-             k.BKGSRC[1][j] * al[1] / k.SZDEN[1][j] + k.CSZ[1][j] * k.CSEXPL[1][j] +
-             (c[1][j] * k.CEXPL[1][j] - c[2][j] * k.UPCOLD[1]) + k.LATSRC[1][j] +
-             (k.CSED[1][j] + k.CSED[1][j]) * k.SORBFAC[1][j];
+    double* c = k.CCH[j];
+    double* s = k.CSZ[j];
+    double* e = k.CSED[j];
+    const double* cexpl = k.CEXPL[j];
+    const double* csexpl = k.CSEXPL[j];
+    const double* latsrc = k.LATSRC[j];
+    const double* sorbfac = k.SORBFAC[j];
+    const double* facl = k.FACL[j];
+    const double* facd = k.FACD[j];
+    const double* szden = k.SZDEN[j];
+    const double* bkgrate = g_bkgrate[j];
+    const double* bkg2 = g_bkg2[j];
+    const double* szkeep = g_szkeep[j];
+    const double* sedkeep = g_sedkeep[j];
+    const double* sedgain = g_sedgain[j];
+    const double* sedden = g_sedden[j];
+
+    double r = (bold * k.AFACEENDOLD[1] / k.ACHANOLD[1] + b * k.AFACE[1] / a[1]) * k.DFACE[1] /
+                   (dx[1] * dx[1]) +
+               (bold * k.QENDOLD[1] / (dx[1] * k.ACHANOLD[1]) + b * q[1] / (dx[1] * a[1])) * 0.5 +
+               bkgrate[1] + s[1] * csexpl[1] + (c[1] * cexpl[1] - c[2] * upcold[1]) + latsrc[1] +
+               (e[1] + e[1]) * sorbfac[1];
+    rhs[1] = r;
     for (int i = 2; i <= n - 1; ++i) {
-      old[i] = c[i][j];
-      rhs[i] = k.BKGSRC[i][j] * al[i] / k.SZDEN[i][j] + k.CSZ[i][j] * k.CSEXPL[i][j] +
-               ((c[i][j] * k.CEXPL[i][j] - c[i - 1][j] * k.LOWCOLD[i]) - c[i + 1][j] * k.UPCOLD[i]) +
-               k.LATSRC[i][j] + (k.CSED[i][j] + k.CSED[i][j]) * k.SORBFAC[i][j];
+      const double ri = bkgrate[i] + s[i] * csexpl[i] +
+                        ((c[i] * cexpl[i] - c[i - 1] * lowcold[i]) - c[i + 1] * upcold[i]) +
+                        latsrc[i] + (e[i] + e[i]) * sorbfac[i];
+      r = ri - facl[i] * r;
+      rhs[i] = r;
     }
-    old[n] = c[n][j];
-    rhs[n] = (0.5 * d / dx[n]) * (k.AFACE[n] / a[n] + k.AFACEENDOLD[2] / k.ACHANOLD[n]) +
-             (k.BKGSRC[n][j] * al[n] / k.SZDEN[n][j] + k.CSZ[n][j] * k.CSEXPL[n][j] +
-              (old[n] * k.CEXPL[n][j] - old[n - 1] * k.LOWCOLD[n]) + k.LATSRC[n][j] +
-              (k.CSED[n][j] + k.CSED[n][j]) * k.SORBFAC[n][j]) -
-             (0.25 * d / k.DFACE[n]) * (k.QENDOLD[2] / k.ACHANOLD[n] + q[n] / a[n]);
+    const double rn = (0.5 * d / dx[n]) * (k.AFACE[n] / a[n] + k.AFACEENDOLD[2] / k.ACHANOLD[n]) +
+                      (bkgrate[n] + s[n] * csexpl[n] +
+                       (c[n] * cexpl[n] - c[n - 1] * lowcold[n]) + latsrc[n] +
+                       (e[n] + e[n]) * sorbfac[n]) -
+                      (0.25 * d / k.DFACE[n]) * (k.QENDOLD[2] / k.ACHANOLD[n] + q[n] / a[n]);
+    r = rn - facl[n] * r;
 
-    substit(n, j, rhs);
-
-    for (int i = 1; i <= n; ++i) {
-      const double cnew = k.CCH[i][j];
-      k.CSZ[i][j] = (2.0 * k.BKGSRC[i][j] + cnew * k.EXDT[i] +
-                     ((2.0 - k.EXDTOLD[i]) - k.DECSZDT[i][j] - k.SORSZDT[i][j]) * k.CSZ[i][j] +
-                     old[i] * k.EXDTOLD[i]) /
-                    k.SZDEN[i][j];
-      const double ks = k.SORCHDT[i][j];
-      k.CSED[i][j] = ((2.0 - ks) * k.CSED[i][j] + ks * k.KD[i][j] * (old[i] + cnew)) / (2.0 + ks);
+    double cnext = r / facd[n];
+    {
+      const double old = c[n];
+      c[n] = cnext;
+      s[n] = (bkg2[n] + cnext * exdt[n] + szkeep[n] * s[n] + old * exdtold[n]) / szden[n];
+      e[n] = (sedkeep[n] * e[n] + sedgain[n] * (old + cnext)) / sedden[n];
+    }
+    for (int i = n - 1; i >= 1; --i) {
+      const double old = c[i];
+      const double cnew = (rhs[i] - cnext * upc[i]) / facd[i];
+      c[i] = cnew;
+      s[i] = (bkg2[i] + cnew * exdt[i] + szkeep[i] * s[i] + old * exdtold[i]) / szden[i];
+      e[i] = (sedkeep[i] * e[i] + sedgain[i] * (old + cnew)) / sedden[i];
+      cnext = cnew;
     }
     k.BCPREV[j] = b;
   }
@@ -322,7 +409,7 @@ void dynamic() {
       conser(n);
     else
       react(n);
-    if (k.QINT != 0.0) saven(n);
+    if (k.QINT != 0.0) saven_after_step(n);
   }
 }
 
@@ -410,12 +497,12 @@ void saven(int nseg) {
     k.LATQINOLD[i] = k.LATQIN[i];
     const double al = k.ALPHA[i];
     for (int j = 1; j <= k.NSOL; ++j) {
-      k.CIMPLOLD[i][j] = k.CIMPL[i][j];
-      k.LATCINOLD[i][j] = k.LATCIN[i][j];
-      const double z = k.SZDEN[i][j];
-      k.CEXPL[i][j] = (r - k.CIMPLOLD[i][j]) - (1.0 - k.EXDTOLD[i] / z) * 0.5 * al;
-      k.CSEXPL[i][j] = ((k.EXDT[i] + 4.0) - k.EXDTOLD[i]) * 0.5 * al / z;
-      k.LATSRC[i][j] = (k.LATCIN[i][j] * k.LATQINOLD[i] / k.ACHANOLD[i] +
+      k.CIMPLOLD[j][i] = k.CIMPL[j][i];
+      k.LATCINOLD[j][i] = k.LATCIN[i][j];
+      const double z = k.SZDEN[j][i];
+      k.CEXPL[j][i] = (r - k.CIMPLOLD[j][i]) - (1.0 - k.EXDTOLD[i] / z) * 0.5 * al;
+      k.CSEXPL[j][i] = ((k.EXDT[i] + 4.0) - k.EXDTOLD[i]) * 0.5 * al / z;
+      k.LATSRC[j][i] = (k.LATCIN[i][j] * k.LATQINOLD[i] / k.ACHANOLD[i] +
                         k.LATCIN[i][j] * k.LATQIN[i] / k.ACHAN[i]) *
                        0.5;
     }
@@ -424,6 +511,12 @@ void saven(int nseg) {
   k.QENDOLD[2] = k.QSEG[n];
   k.AFACEENDOLD[1] = k.AFACE[1];
   k.AFACEENDOLD[2] = k.AFACE[n];
+  stepcoef(n);
+  g_level_pending = 0;
+}
+
+void saven_after_step(int nseg) {
+  if (g_level_pending) saven(nseg);
 }
 
 void setup2() {
@@ -473,8 +566,8 @@ void matrix(int nseg, double* l, double* m, const double* u, double* r, int j) {
     m[i] = m[i] - f * u[i - 1];
     r[i] = r[i] - f * r[i - 1];
   }
-  k.CCH[n][j] = r[n] / m[n];
-  for (int i = n - 1; i >= 1; --i) k.CCH[i][j] = (r[i] - k.CCH[i + 1][j] * u[i]) / m[i];
+  k.CCH[j][n] = r[n] / m[n];
+  for (int i = n - 1; i >= 1; --i) k.CCH[j][i] = (r[i] - k.CCH[j][i + 1] * u[i]) / m[i];
 }
 
 void ssdiff(int nseg) {
@@ -543,16 +636,16 @@ void ssconc(int nseg) {
   Kavo1& k = kavo1;
   for (int j = 1; j <= k.NSOL; ++j) {
     for (int i = 1; i <= nseg; ++i) {
-      const double y = k.CCH[i][j];
+      const double y = k.CCH[j][i];
       const double al = k.ALPHA[i];
       const double mus = k.SORBSZ[i][j];
       if (al == 0.0 && mus == 0.0) {
-        k.CSZ[i][j] = 0.0;
+        k.CSZ[j][i] = 0.0;
       } else {
-        k.CSZ[i][j] = (al * k.ACHAN[i] * y + mus * k.ASTOR[i] * k.CSZBKG[i][j]) /
+        k.CSZ[j][i] = (al * k.ACHAN[i] * y + mus * k.ASTOR[i] * k.CSZBKG[i][j]) /
                       (al * k.ACHAN[i] + (mus + k.DECAYSZ[i][j]) * k.ASTOR[i]);
       }
-      k.CSED[i][j] = y * k.KD[i][j];
+      k.CSED[j][i] = y * k.KD[i][j];
     }
   }
 }
@@ -598,10 +691,7 @@ double print_value(const double* v, int i) {
   return v[kseg] + (v[kseg + 1] - v[kseg]) * kavo1.PRWT[i];
 }
 
-double print_value(const double (*v)[MAXSOLUTE + 1], int j, int i) {
-  const int kseg = kavo1.PRSEG[i];
-  return v[kseg][j] + (v[kseg + 1][j] - v[kseg][j]) * kavo1.PRWT[i];
-}
+double print_value(const double (*v)[MAXSEG + 1], int j, int i) { return print_value(v[j], i); }
 
 void output(int j, double* cval, double* sval) {
   Kavo1& k = kavo1;
@@ -661,15 +751,15 @@ void outputss() {
     records::Unit& out = ldevices.unit[LD_OUT + j - 1];
     for (int i = 1; i <= n; ++i) {
       if (kavod.PRTOPT == 1)
-        put(out, "(1P,70E14.6)", {records::D(kavod.XSEG[i]), records::D(k.CCH[i][j])});
+        put(out, "(1P,70E14.6)", {records::D(kavod.XSEG[i]), records::D(k.CCH[j][i])});
       else
         put(out, "(1P,70E14.6)",
-            {records::D(kavod.XSEG[i]), records::D(k.CCH[i][j]), records::D(k.CSZ[i][j])});
+            {records::D(kavod.XSEG[i]), records::D(k.CCH[j][i]), records::D(k.CSZ[j][i])});
     }
     if (kavod.ISORB == 1) {
       records::Unit& sorb = ldevices.unit[LD_SORB + j - 1];
       for (int i = 1; i <= n; ++i)
-        put(sorb, "(1P,70E14.6)", {records::D(kavod.XSEG[i]), records::D(k.CSED[i][j])});
+        put(sorb, "(1P,70E14.6)", {records::D(kavod.XSEG[i]), records::D(k.CSED[j][i])});
     }
   }
 }

@@ -63,7 +63,7 @@ void preproc3(int nseg, int use_saved_previous);
 // One output pass of the final simulation on all segments: kavod.NPRSTEP steps of DT hours,
 // each applying the changes that have come due (with the warning of a change not aligned with
 // the time step written to echo.out), the conservative or reactive step, and, with unsteady
-// flow, saven.  Advances kavo1.TIME.
+// flow, saven_after_step.  Advances kavo1.TIME.
 void dynamic();
 
 // One conservative step of every solute on segments 1..nseg: CCH, CSZ, BCPREV.
@@ -74,7 +74,7 @@ void react(int nseg);
 
 // Back-substitution of the factorised system of solute j on segments 1..nseg.
 //   rhs  on input: rhs[1..nseg], the right-hand side; overwritten (forward sweep)
-//   on output CCH[1..nseg][j] holds the solution.
+//   on output CCH[j][1..nseg] holds the solution.
 void substit(int nseg, int j, double* rhs);
 
 // ---- boundary and flow changes ----------------------------------------------------------------
@@ -108,6 +108,11 @@ double yinterp(double x, double x1, double x2, double y1, double y2);
 // CSEXPL, LATSRC for a step without change.
 void saven(int nseg);
 
+// saven after a step of an unsteady-flow run, done only when preproc3 has changed the
+// coefficients since the last saven: until the next change another saven would recompute the
+// same previous level and the same right-hand-side coefficients.
+void saven_after_step(int nseg);
+
 // Start of a dynamic run, in two parts:
 //   setup2: with unsteady flow only: rewinds the flow file, passes over its NQLOC + 2 leading
 //           data records, reads the first flow set (readq) and puts it on the segments (qainit);
@@ -126,7 +131,7 @@ void steady(int nseg);
 void ssdiff(int nseg);
 void ssconc(int nseg);
 
-// Tridiagonal solve without pivoting into CCH[1..nseg][j].  l, m, u, r: [1..nseg]; m and r are
+// Tridiagonal solve without pivoting into CCH[j][1..nseg].  l, m, u, r: [1..nseg]; m and r are
 // overwritten.
 void matrix(int nseg, double* l, double* m, const double* u, double* r, int j);
 
@@ -146,7 +151,7 @@ void run_output_passes();
 // k = PRSEG[i]; for a per-segment array (QSEG) and for solute j of a per-segment-and-solute
 // array (CCH, CSZ, CSED).
 double print_value(const double* v, int i);
-double print_value(const double (*v)[MAXSOLUTE + 1], int j, int i);
+double print_value(const double (*v)[MAXSEG + 1], int j, int i);
 
 // Print-location table and, in a dynamic run, the initial conditions to echo.out and the first
 // record of every output file at kavo1.TIME.  Output files must be open (openfile2).

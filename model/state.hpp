@@ -7,8 +7,13 @@
 //   as the model equations number segments, reaches, solutes, locations and entries; element 0 is
 //   unused and stays 0.  The one exception is `REACHEND`, whose element 0 is part of the data
 //   (REACHEND[0] == 0, the segment "before" reach 1).
-//   Per-segment-and-solute arrays are two-dimensional, segment first: CCH[i][j] is segment i,
-//   solute j (i = 1..MAXSEG, j = 1..MAXSOLUTE).  Per-entry-and-solute tables likewise:
+//   Per-segment-and-solute arrays are two-dimensional.  The concentrations and the
+//   coefficients that the time step computes and sweeps along the stream (CCH, CSZ, CSED,
+//   CIMPL, FACL, FACD, CEXPL, ...) are solute first, so that one solute's values of successive
+//   segments are adjacent: CCH[j][i] is solute j, segment i (j = 1..MAXSOLUTE, i = 1..MAXSEG).
+//   The parameters as read per segment record (LATCIN, DECAYCH, DECAYSZ, SORBCH, SORBSZ,
+//   RHOSORB, KD, CSZBKG) are segment first: KD[i][j] is segment i, solute j; the solver reads
+//   them only when the coefficients change.  Per-entry-and-solute tables are entry first:
 //   BCVAL[i][j] is boundary entry i, solute j; QLOCC[k][j] is flow location k, solute j.
 //   When a routine needs a plain 0-based vector of n values (for example the least-squares
 //   engine), pass &A[1].
@@ -111,14 +116,14 @@ struct Kavo1 {
   double BCPREV[MAXSOLUTE + 1];              // upstream concentration, previous time level
   double BCVAL[MAXBOUND + 1][MAXSOLUTE + 1]; // boundary table as concentrations
   double LATCIN[MAXSEG + 1][MAXSOLUTE + 1];  // lateral inflow concentration
-  double CCH[MAXSEG + 1][MAXSOLUTE + 1];     // main channel concentration
-  double CSZ[MAXSEG + 1][MAXSOLUTE + 1];     // storage zone concentration
+  double CCH[MAXSOLUTE + 1][MAXSEG + 1];     // main channel concentration
+  double CSZ[MAXSOLUTE + 1][MAXSEG + 1];     // storage zone concentration
   double DECAYCH[MAXSEG + 1][MAXSOLUTE + 1]; // main channel first-order decay rate [1/s]
   double QLOCC[MAXFLOWLOC + 2][MAXSOLUTE + 1];  // lateral inflow conc. of the stretch ending at k
-  double DECSZDT[MAXSEG + 1][MAXSOLUTE + 1]; // storage decay rate * time step [s]
-  double CIMPL[MAXSEG + 1][MAXSOLUTE + 1];   // implicit coefficient of the channel equation
-  double FACL[MAXSEG + 1][MAXSOLUTE + 1];    // multipliers of the factorised matrix
-  double FACD[MAXSEG + 1][MAXSOLUTE + 1];    // pivots of the factorised matrix
+  double DECSZDT[MAXSOLUTE + 1][MAXSEG + 1]; // storage decay rate * time step [s]
+  double CIMPL[MAXSOLUTE + 1][MAXSEG + 1];   // implicit coefficient of the channel equation
+  double FACL[MAXSOLUTE + 1][MAXSEG + 1];    // multipliers of the factorised matrix
+  double FACD[MAXSOLUTE + 1][MAXSEG + 1];    // pivots of the factorised matrix
   int IBOUND;                                // boundary condition option 1, 2 or 3
   int NBOUND;                                // number of upstream boundary entries
   double BCRAW[MAXBOUND + 1][MAXSOLUTE + 1]; // boundary values as read
@@ -129,8 +134,8 @@ struct Kavo1 {
   int ISEGFIRST;                             // first segment of the current group
   int NSEGSIM;                               // segments simulated for the current group
   int NOBSRCH;                               // groups estimated so far (observed reaches)
-  double CSED[MAXSEG + 1][MAXSOLUTE + 1];    // sorbed concentration
-  double SORSZDT[MAXSEG + 1][MAXSOLUTE + 1]; // storage sorption rate * time step [s]
+  double CSED[MAXSOLUTE + 1][MAXSEG + 1];    // sorbed concentration
+  double SORSZDT[MAXSOLUTE + 1][MAXSEG + 1]; // storage sorption rate * time step [s]
   double KD[MAXSEG + 1][MAXSOLUTE + 1];      // distribution coefficient [L^3/M]
   double ESTWK1[100 + 1];                    // estimation work arrays
   double ESTWK2[200 + 1];
@@ -141,15 +146,15 @@ struct Kavo1 {
   double EXDTOLD[MAXSEG + 1];
   double LOWCOLD[MAXSEG + 1];
   double UPCOLD[MAXSEG + 1];
-  double LATCINOLD[MAXSEG + 1][MAXSOLUTE + 1];
-  double CIMPLOLD[MAXSEG + 1][MAXSOLUTE + 1];
-  double SZDEN[MAXSEG + 1][MAXSOLUTE + 1];   // denominator of the storage zone update
-  double BKGSRC[MAXSEG + 1][MAXSOLUTE + 1];  // storage zone sorption source
-  double SORBFAC[MAXSEG + 1][MAXSOLUTE + 1]; // sorption factor of the channel equation
-  double SORCHDT[MAXSEG + 1][MAXSOLUTE + 1]; // channel sorption rate * time step [s]
-  double CEXPL[MAXSEG + 1][MAXSOLUTE + 1];   // right-hand-side coefficients of the time step
-  double CSEXPL[MAXSEG + 1][MAXSOLUTE + 1];
-  double LATSRC[MAXSEG + 1][MAXSOLUTE + 1];
+  double LATCINOLD[MAXSOLUTE + 1][MAXSEG + 1];
+  double CIMPLOLD[MAXSOLUTE + 1][MAXSEG + 1];
+  double SZDEN[MAXSOLUTE + 1][MAXSEG + 1];   // denominator of the storage zone update
+  double BKGSRC[MAXSOLUTE + 1][MAXSEG + 1];  // storage zone sorption source
+  double SORBFAC[MAXSOLUTE + 1][MAXSEG + 1]; // sorption factor of the channel equation
+  double SORCHDT[MAXSOLUTE + 1][MAXSEG + 1]; // channel sorption rate * time step [s]
+  double CEXPL[MAXSOLUTE + 1][MAXSEG + 1];   // right-hand-side coefficients of the time step
+  double CSEXPL[MAXSOLUTE + 1][MAXSEG + 1];
+  double LATSRC[MAXSOLUTE + 1][MAXSEG + 1];
   double DECAYSZ[MAXSEG + 1][MAXSOLUTE + 1]; // storage zone first-order decay rate [1/s]
   double CSZBKG[MAXSEG + 1][MAXSOLUTE + 1];  // background storage zone concentration [M/L^3]
   double SORBSZ[MAXSEG + 1][MAXSOLUTE + 1];  // storage zone sorption rate coefficient [1/s]

@@ -3,12 +3,20 @@
 // the correlation 0.98 per sample, so the autocorrelation first crosses zero after some
 // tens to hundreds of lags, as in turbulent flow sampled fast. A second pair compares the direct
 // sums with the Fourier transform on slowly decorrelating records up to the 262144-sample limit.
+// The reading of the point files (100 points of 30000 samples) is measured as well.
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "adv_stats.hpp"
+#include "mp_series.hpp"
 
 namespace {
 
@@ -76,6 +84,65 @@ void BM_CovarianceMatrix(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CovarianceMatrix)->Arg(15000)->Arg(90000)->Unit(benchmark::kMicrosecond);
+
+// ---- reading the point files ---------------------------------------------------------------------
+// 100 measuring points of 30000 samples each (10 min at 50 Hz), written as the heights programs
+// write them ("%f" fields separated by tabs), read one after the other with read_point_series.
+std::string g_read_campaign;
+
+// The files take 180 MB: removed at the end of the program.
+void remove_points() {
+  for (int p = 0; p < 100; ++p) {
+    char path[256];
+    std::snprintf(path, sizeof path, "%s/0_1%d/%d.mp", g_read_campaign.c_str(), p / 25, 1 + p % 25);
+    std::remove(path);
+  }
+  for (int l = 0; l < 4; ++l) rmdir((g_read_campaign + "/0_1" + std::to_string(l)).c_str());
+  rmdir(g_read_campaign.c_str());
+}
+
+void write_points() {
+  if (!g_read_campaign.empty()) return;
+  std::atexit(remove_points);
+  char tmpl[] = "/tmp/bench_analysis_XXXXXX";
+  g_read_campaign = mkdtemp(tmpl);
+  for (int l = 0; l < 4; ++l) mkdir((g_read_campaign + "/0_1" + std::to_string(l)).c_str(), 0755);
+  std::uint32_t s = 99u;
+  for (int p = 0; p < 100; ++p) {
+    char path[256];
+    std::snprintf(path, sizeof path, "%s/0_1%d/%d.mp", g_read_campaign.c_str(), p / 25, 1 + p % 25);
+    FILE* f = std::fopen(path, "w");
+    if (!f) return;
+    for (int i = 0; i < 30000; ++i) {
+      s = s * 1664525u + 1013904223u;
+      const double e = (s >> 8) / 16777216.0 - 0.5;
+      std::fprintf(f, "%f\t%f\t%f\t%f\t%f\t%f\n", 0.02 * (i + 1), 0.1 + 0.01 * (p / 25),
+                   0.05 + 0.01 * (p % 25), 30.0 + 5.0 * e, -1.5 + e, 0.2 * e);
+    }
+    std::fclose(f);
+  }
+}
+
+PointSeries g_series;
+
+void BM_ReadPoints(benchmark::State& state) {
+  write_points();
+  long samples = 0;
+  for (auto _ : state) {
+    samples = 0;
+    for (int p = 0; p < 100; ++p) {
+      PointId id{0, 1, p / 25, 1 + p % 25};
+      AnalysisStatus st{};
+      if (read_point_series(g_read_campaign.c_str(), &id, &g_series, &st) != 0) {
+        state.SkipWithError("read_point_series failed");
+        return;
+      }
+      samples += g_series.n;
+    }
+  }
+  state.counters["samples"] = static_cast<double>(samples);
+}
+BENCHMARK(BM_ReadPoints)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "number_text.hpp"
+
 void lamella_name(const PointId* id, char* buf, size_t size) {
   snprintf(buf, size, "%d_%d%d", id->j, id->k, id->l);
 }
@@ -97,8 +99,8 @@ int parse_numbers(const char* text, double* out, int count, const char** rest) {
   int got = 0;
   while (got < count) {
     while (*p == ' ' || *p == '\t' || (*p == ',' && got > 0)) ++p;
-    char* end = nullptr;
-    double v = strtod(p, &end);
+    double v;
+    const char* end = read_double(p, &v);
     if (end == p) break;
     out[got++] = v;
     p = end;

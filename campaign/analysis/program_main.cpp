@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "analyses.hpp"
+#include "number_text.hpp"
 
 namespace {
 
@@ -20,8 +21,8 @@ bool parse_int(const char* text, int* out) {
 bool parse_flag(const char* text, int* out) { return parse_int(text, out) && (*out == 0 || *out == 1); }
 
 bool parse_double(const char* text, double* out) {
-  char* end = nullptr;
-  double v = strtod(text, &end);
+  double v;
+  const char* end = read_double(text, &v);
   if (end == text || *end != '\0' || !std::isfinite(v)) return false;
   *out = v;
   return true;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "mp_series.hpp"
+#include "number_text.hpp"
 
 int read_section_profile(const char* path, SectionProfile* p, AnalysisStatus* st) {
   p->n = 0;
@@ -76,8 +77,7 @@ int read_base_data(const char* path, BaseData* b, AnalysisStatus* st) {
   if (found < 5) return status_fail(st, "%s: expected the campaign directory and five numbers", path);
   double v[5];
   for (int i = 0; i < 5; ++i) {
-    char* end = nullptr;
-    v[i] = strtod(field[i], &end);
+    const char* end = read_double(field[i], &v[i]);
     if (end == field[i] || !blank_text(end) || !std::isfinite(v[i])) {
       return status_fail(st, "%s: field %d is not a number", path, i + 2);
     }

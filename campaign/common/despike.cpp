@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "number_text.hpp"
+
 int spike_read_line(FILE* f, char buf[SPIKE_LINE], bool* terminated) {
   size_t len = 0;
   bool any = false;
@@ -22,6 +24,22 @@ int spike_read_line(FILE* f, char buf[SPIKE_LINE], bool* terminated) {
   return any ? 1 : 0;
 }
 
+static bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Reads one word as "%s" does: blanks passed over, then the characters up to the next blank
+// copied to `word` (which holds a whole line).  Returns the position after it, or nullptr when
+// the line has no further word.
+static const char* scan_word(const char* p, char* word) {
+  while (is_blank(*p)) p++;
+  if (*p == '\0') return nullptr;
+  size_t n = 0;
+  while (*p != '\0' && !is_blank(*p)) word[n++] = *p++;
+  word[n] = '\0';
+  return p;
+}
+
 int spike_read_request(FILE* f, SpikeRequest* req) {
   char line[SPIKE_LINE];
   bool terminated;
@@ -29,9 +47,10 @@ int spike_read_request(FILE* f, SpikeRequest* req) {
   req->point = 0;
   req->component = 0;
   if (!spike_read_line(f, line, &terminated)) return SPIKE_READ_EMPTY;
-  // The lamella buffer holds a whole line, so the name can never overrun it.
-  if (sscanf(line, "%199s%i%i", req->lamella, &req->point, &req->component) < 1)
-    return SPIKE_READ_EMPTY;
+  // "%s%i%i": the lamella buffer holds a whole line, so the name can never overrun it.
+  const char* p = scan_word(line, req->lamella);
+  if (!p) return SPIKE_READ_EMPTY;
+  if ((p = scan_int(p, &req->point)) != nullptr) scan_int(p, &req->component);
   return SPIKE_READ_OK;
 }
 
@@ -64,6 +83,16 @@ double* spike_component(SpikeSeries* s, int component) {
   }
 }
 
+// Reads the first six numbers of a line as sscanf's "%lf" x 6 does and stores those read into
+// the places given (nullptr: read and dropped); the fields after the first one that is not a
+// number keep their values.
+static void read_fields(const char* line, double* const place[6]) {
+  double d[6];
+  int n = scan_doubles(line, d, 6);
+  for (int k = 0; k < n; k++)
+    if (place[k]) *place[k] = d[k];
+}
+
 static void select_component(SpikeSeries* s, int component) {
   int i = s->n;
   const double* c = spike_component(s, component);
@@ -77,14 +106,19 @@ static int first_line(FILE* f) {
   bool terminated;
   if (!spike_read_line(f, line, &terminated)) return SPIKE_READ_OK;
   double d[6];
-  if (sscanf(line, "%lf%lf%lf%lf%lf%lf", &d[0], &d[1], &d[2], &d[3], &d[4], &d[5]) == 6) {
+  if (scan_doubles(line, d, 6) == 6) {
     rewind(f);
     return SPIKE_READ_OK;
   }
-  char w1[SPIKE_LINE], w2[SPIKE_LINE], w3[SPIKE_LINE], w4[SPIKE_LINE];
+  // "%s%s%i%s%s" all five read: the marker line.
+  char word[SPIKE_LINE];
   int k;
-  if (sscanf(line, "%199s%199s%i%199s%199s", w1, w2, &k, w3, w4) == 5) return SPIKE_READ_MARKED;
-  return SPIKE_READ_OK;
+  const char* p = scan_word(line, word);
+  if (p) p = scan_word(p, word);
+  if (p) p = scan_int(p, &k);
+  if (p) p = scan_word(p, word);
+  if (p) p = scan_word(p, word);
+  return p ? SPIKE_READ_MARKED : SPIKE_READ_OK;
 }
 
 int spike_read_split(FILE* vel, FILE* cor, int component, SpikeSeries* s) {
@@ -100,11 +134,11 @@ int spike_read_split(FILE* vel, FILE* cor, int component, SpikeSeries* s) {
     if (!spike_read_line(cor, cline, &cterminated)) return SPIKE_READ_COR_SHORT;
     add_sample(s);
     int i = s->n;
-    double ignored[3];
-    sscanf(line, "%lf%lf%lf%lf%lf%lf", &ignored[0], &ignored[1], &ignored[2], &s->vx[i], &s->vy[i],
-           &s->vz[i]);
-    sscanf(cline, "%lf%lf%lf%lf%lf%lf", &ignored[0], &ignored[1], &ignored[2], &s->corx[i],
-           &s->cory[i], &s->corz[i]);
+    // Time, sample number and status first; fields that are not there keep their 0.
+    double* const vel[6] = {nullptr, nullptr, nullptr, &s->vx[i], &s->vy[i], &s->vz[i]};
+    double* const corr[6] = {nullptr, nullptr, nullptr, &s->corx[i], &s->cory[i], &s->corz[i]};
+    read_fields(line, vel);
+    read_fields(cline, corr);
     select_component(s, component);
   }
   return SPIKE_READ_OK;
@@ -120,8 +154,8 @@ int spike_read_probe(FILE* probe, int component, SpikeSeries* s) {
     if (s->n >= SPIKE_CAPACITY) return SPIKE_READ_TOO_LONG;
     add_sample(s);
     int i = s->n;
-    sscanf(line, "%lf%lf%lf%lf%lf%lf", &s->vx[i], &s->vy[i], &s->vz[i], &s->corx[i], &s->cory[i],
-           &s->corz[i]);
+    double* const field[6] = {&s->vx[i], &s->vy[i], &s->vz[i], &s->corx[i], &s->cory[i], &s->corz[i]};
+    read_fields(line, field);
     select_component(s, component);
   }
   return SPIKE_READ_OK;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "number_text.hpp"
 #include "point_files.hpp"
 
 float lamella_number(HeightsChain chain, int j, int k, int l) {
@@ -39,6 +40,40 @@ void apply_height_entry(const char* text, bool first, float* z) {
     *z += value;
 }
 
+// Reads floats one after the other as sscanf's "%f" x count does; returns how many were read.
+static int scan_floats(const char* text, float* const* out, int count) {
+  int n = 0;
+  while (n < count && (text = scan_float(text, out[n])) != nullptr) n++;
+  return n;
+}
+
+// "%f%i%i%f%f%f": time, sample number, status, vx, vy, vz; returns how many were read.
+static int scan_split_line(const char* p, float* t, int* sample, int* status, float* vx, float* vy,
+                           float* vz) {
+  if (!(p = scan_float(p, t))) return 0;
+  if (!(p = scan_int(p, sample))) return 1;
+  if (!(p = scan_int(p, status))) return 2;
+  float* const rest[3] = {vx, vy, vz};
+  return 3 + scan_floats(p, rest, 3);
+}
+
+static bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// "%i%f%s%f%s": probe setting, sampling value, a word (its unit), the distance to the bed, a
+// word; returns how many fields were read.
+static int scan_control_line(const char* p, int* setting, float* value, float* height) {
+  if (!(p = scan_int(p, setting))) return 0;
+  if (!(p = scan_float(p, value))) return 1;
+  while (is_blank(*p)) p++;
+  if (*p == '\0') return 2;
+  while (*p != '\0' && !is_blank(*p)) p++;
+  if (!(p = scan_float(p, height))) return 3;
+  while (is_blank(*p)) p++;
+  return *p != '\0' ? 5 : 4;
+}
+
 ControlHeight control_file_height(const char* path, float* z) {
   FILE* f = fopen(path, "r");
   if (!f) return CONTROL_HEIGHT_ASK;
@@ -52,9 +87,7 @@ ControlHeight control_file_height(const char* path, float* z) {
   // Line 26: probe setting, sampling value, its unit, the probe's distance to the bed, its unit.
   int setting = 0;
   float value = 0.0f, height = 0.0f;
-  std::vector<char> word1(line.size() + 1), word2(line.size() + 1);
-  int n = sscanf(line.c_str(), "%i%f%s%f%s", &setting, &value, word1.data(), &height,
-                 word2.data());
+  int n = scan_control_line(line.c_str(), &setting, &value, &height);
   if (n >= 4) {
     *z = height;
     return CONTROL_HEIGHT_SET;
@@ -74,10 +107,11 @@ int copy_point_lines(HeightsChain chain, FILE* in, FILE* out, float y, float z, 
     int n;
     if (chain == HEIGHTS_SPLIT_FILES) {
       int sample = 0, status = 0;
-      n = sscanf(line.c_str(), "%f%i%i%f%f%f", &t, &sample, &status, &vx, &vy, &vz);
+      n = scan_split_line(line.c_str(), &t, &sample, &status, &vx, &vy, &vz);
     } else {
       float corx = 0.0f, cory = 0.0f, corz = 0.0f;
-      n = sscanf(line.c_str(), "%f%f%f%f%f%f", &vx, &vy, &vz, &corx, &cory, &corz);
+      float* const field[6] = {&vx, &vy, &vz, &corx, &cory, &corz};
+      n = scan_floats(line.c_str(), field, 6);
       t = time;
     }
     // Header lines, despiker marker lines and a last line without line feed are passed over.

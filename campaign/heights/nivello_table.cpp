@@ -3,12 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <locale.h>
-
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
+#include "number_text.hpp"
 #include "point_files.hpp"
 
 std::vector<PointRow> read_point_table(const char* campaign) {
@@ -31,10 +29,10 @@ std::vector<PointRow> read_point_table(const char* campaign) {
           std::string line;
           bool terminated = false;
           if (read_text_line(f, &line, &terminated)) {
-            double t = 0.0, y = 0.0, z = 0.0, vx = 0.0, vy = 0.0, vz = 0.0;
-            int n = sscanf(line.c_str(), "%lf%lf%lf%lf%lf%lf", &t, &y, &z, &vx, &vy, &vz);
-            if (n >= 2) row.y = y;
-            if (n >= 3) row.z = z;
+            double v[6];
+            int n = scan_doubles(line.c_str(), v, 6);
+            if (n >= 2) row.y = v[1];
+            if (n >= 3) row.z = v[2];
             row.has_height = n >= 3;
           } else {
             row.has_height = false;
@@ -61,6 +59,22 @@ void format_row_cells(const PointRow& row, RowCells* cells) {
     snprintf(cells->height, sizeof cells->height, "%.3lf", row.z);
   else
     cells->height[0] = '\0';
+}
+
+// "%lf%lf%f%lf%lf%lf": time, lamella, the old height (a float field, dropped), vx, vy, vz;
+// returns how many fields were read; *end is the text after the sixth field when all six were.
+static int scan_point_line(const char* p, double* t, double* y, double* vx, double* vy,
+                           double* vz, const char** end) {
+  float old_height;
+  *end = nullptr;
+  if (!(p = scan_double(p, t))) return 0;
+  if (!(p = scan_double(p, y))) return 1;
+  if (!(p = scan_float(p, &old_height))) return 2;
+  if (!(p = scan_double(p, vx))) return 3;
+  if (!(p = scan_double(p, vy))) return 4;
+  if (!(p = scan_double(p, vz))) return 5;
+  *end = p;
+  return 6;
 }
 
 RewriteStatus rewrite_point_file(const std::string& path, const char* height_text,
@@ -91,13 +105,13 @@ RewriteStatus rewrite_point_file(const std::string& path, const char* height_tex
   bool write_error = false;
   while (read_text_line(in, &line, &terminated)) {
     double t, y, vx, vy, vz;
-    float old_height;
-    int end = -1;
-    int n = sscanf(line.c_str(), "%lf%lf%f%lf%lf%lf%n", &t, &y, &old_height, &vx, &vy, &vz, &end);
+    const char* after = nullptr;
+    int n = scan_point_line(line.c_str(), &t, &y, &vx, &vy, &vz, &after);
     // Six numbers and nothing after them but blanks (the check runs over the whole line, so text
     // behind a NUL byte counts too); anything else is not a measurement line of this file.
-    bool six = n == 6 && end >= 0;
-    for (size_t i = six ? static_cast<size_t>(end) : line.size(); i < line.size(); i++)
+    bool six = n == 6 && after != nullptr;
+    size_t from = six ? static_cast<size_t>(after - line.c_str()) : line.size();
+    for (size_t i = from; i < line.size(); i++)
       if (line[i] != ' ' && line[i] != '\t' && line[i] != '\r') six = false;
     if (six && terminated) {
       fprintf(tmp.out, "%lf\t%lf\t%f\t%lf\t%lf\t%lf\n", t, y, static_cast<double>(height), vx,
@@ -133,13 +147,11 @@ RewriteStatus rewrite_point_file(const std::string& path, const char* height_tex
 int save_point_table(const std::vector<PointRow>& rows, const std::vector<std::string>& heights,
                      FILE* messages) {
   int failures = 0;
-  static locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   for (size_t i = 0; i < rows.size() && i < heights.size(); i++) {
     if (!rows[i].has_height) {
       // A file that showed no height is rewritten only with a height the user typed.
-      char* end = nullptr;
-      strtod_l(heights[i].c_str(), &end, c_locale);
-      if (end == heights[i].c_str()) continue;
+      double typed = 0.0;
+      if (read_double(heights[i].c_str(), &typed) == heights[i].c_str()) continue;
     }
     std::string message;
     if (rewrite_point_file(rows[i].path, heights[i].c_str(), &message) == REWRITE_FAILED) {

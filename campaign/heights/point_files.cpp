@@ -1,5 +1,7 @@
 #include "point_files.hpp"
 
+#include "number_text.hpp"
+
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
@@ -49,9 +51,10 @@ bool read_text_line(FILE* f, std::string* line, bool* terminated) {
 }
 
 float parse_leading_number(const char* text) {
-  static locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   // Narrowed from double, as a float variable assigned from a decimal parse is.
-  return static_cast<float>(strtod_l(text, nullptr, c_locale));
+  double v = 0.0;
+  read_double(text, &v);
+  return static_cast<float>(v);
 }
 
 // Permission bits for a new file: those of the file it replaces, else 0666 less the umask.

@@ -236,7 +236,7 @@ TEST_F(InProcess, WeightRevisionKeepsTheWeightWherePredictionIsZero) {
   ASSERT_GT(pv[0], 0.0);
   EXPECT_DOUBLE_EQ(wt[0], 1.0 / (pv[0] * pv[0]));
   EXPECT_DOUBLE_EQ(wt[1], 1.0 / (pv[1] * pv[1]));
-  EXPECT_DOUBLE_EQ(pv[1], kavo1.CCH[24][1]) << "distance at a segment centre: its value";
+  EXPECT_DOUBLE_EQ(pv[1], kavo1.CCH[1][24]) << "distance at a segment centre: its value";
 }
 
 TEST_F(InProcess, ReachLoopWritesEachGroupsEstimatesOverItsReaches) {

@@ -328,7 +328,7 @@ TEST_F(SolverChanges, FluxBoundaryIsDividedByUpstreamFlow) {
   EXPECT_EQ(kavo1.BCVAL[1][1], 5.0);
   EXPECT_EQ(kavo1.BCVAL[2][1], 15.0);
   EXPECT_EQ(kavo1.BCPREV[1], 5.0);
-  EXPECT_NEAR(kavo1.CCH[4][1], 5.0, 1e-12);  // the steady state starts from the first entry
+  EXPECT_NEAR(kavo1.CCH[1][4], 5.0, 1e-12);  // the steady state starts from the first entry
 }
 
 // ---- unsteady flow from a flow file ------------------------------------------------------------------
@@ -482,8 +482,8 @@ TEST_F(SolverUnsteady, UniformStateSurvivesFlowChanges) {
   start_run();
   for (int n = 0; n < 30; ++n) dynamic();
   for (int i = 1; i <= 10; ++i) {
-    EXPECT_NEAR(kavo1.CCH[i][1], 4.0, 1e-12) << i;
-    EXPECT_NEAR(kavo1.CSZ[i][1], 4.0, 1e-12) << i;
+    EXPECT_NEAR(kavo1.CCH[1][i], 4.0, 1e-12) << i;
+    EXPECT_NEAR(kavo1.CSZ[1][i], 4.0, 1e-12) << i;
   }
   EXPECT_DOUBLE_EQ(kavo1.QLOCQ[1], 11.0);  // sets at 0.7, 1.4, ..., 7.0 applied by t = 7.5
   const std::string echo = echo_text();
@@ -547,18 +547,18 @@ TEST_F(SolverUnsteady, StepWeighsOldAndNewLevelEquallyAcrossFlowChanges) {
     }
     start_run();
     for (int i = 1; i <= 6; ++i) {
-      kavo1.CCH[i][1] = 1.0 + 0.7 * i;
-      kavo1.CSZ[i][1] = 6.0 - 0.8 * i;
-      kavo1.CSED[i][1] = 0.3 * i;
+      kavo1.CCH[1][i] = 1.0 + 0.7 * i;
+      kavo1.CSZ[1][i] = 6.0 - 0.8 * i;
+      kavo1.CSED[1][i] = 0.3 * i;
     }
     kavod.NPRSTEP = 1;
     int changes = 0;
     for (int step = 1; step <= 12; ++step) {
       double c0[7], s0[7], e0[7], a0[7], q0[7], l0[7];
       for (int i = 1; i <= 6; ++i) {
-        c0[i] = kavo1.CCH[i][1];
-        s0[i] = kavo1.CSZ[i][1];
-        e0[i] = kavo1.CSED[i][1];
+        c0[i] = kavo1.CCH[1][i];
+        s0[i] = kavo1.CSZ[1][i];
+        e0[i] = kavo1.CSED[1][i];
         a0[i] = kavo1.ACHAN[i];
         q0[i] = kavo1.LATQIN[i];
         l0[i] = kavo1.LATCIN[i][1];
@@ -566,12 +566,12 @@ TEST_F(SolverUnsteady, StepWeighsOldAndNewLevelEquallyAcrossFlowChanges) {
       dynamic();
       if (kavo1.ACHAN[1] != a0[1]) ++changes;
       for (int i = 1; i <= 6; ++i) {
-        const double c1 = kavo1.CCH[i][1], s1 = kavo1.CSZ[i][1], e1 = kavo1.CSED[i][1];
+        const double c1 = kavo1.CCH[1][i], s1 = kavo1.CSZ[1][i], e1 = kavo1.CSED[1][i];
         const double a1 = kavo1.ACHAN[i], q1 = kavo1.LATQIN[i], l1 = kavo1.LATCIN[i][1];
         const double al = kavo1.ALPHA[i], as = kavo1.ASTOR[i];
         const double lam = kavo1.DECAYCH[i][1], lams = kavo1.DECAYSZ[i][1];
         const double mu = kavo1.SORBSZ[i][1], bkg = kavo1.CSZBKG[i][1];
-        const double k = kavo1.SORCHDT[i][1], kd = kavo1.KD[i][1], rho = kavo1.RHOSORB[i][1];
+        const double k = kavo1.SORCHDT[1][i], kd = kavo1.KD[i][1], rho = kavo1.RHOSORB[i][1];
         EXPECT_DOUBLE_EQ(k, kavo1.SORBCH[i][1] * dt);
         const double channel =
             r * (c1 - c0[i]) -

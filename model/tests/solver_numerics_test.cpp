@@ -72,9 +72,9 @@ TEST(SolverGrid, NoExchangeLeavesNoStorageTerms) {
   const double r = kavo1.RDTSEC;
   for (int i = 1; i <= 5; ++i) {
     EXPECT_EQ(kavo1.EXDT[i], 0.0) << i;
-    EXPECT_EQ(kavo1.CSEXPL[i][1], 0.0) << i;
-    EXPECT_EQ(kavo1.LATSRC[i][1], 0.0) << i;
-    EXPECT_DOUBLE_EQ(kavo1.CEXPL[i][1], r - kavo1.CIMPL[i][1]) << i;
+    EXPECT_EQ(kavo1.CSEXPL[1][i], 0.0) << i;
+    EXPECT_EQ(kavo1.LATSRC[1][i], 0.0) << i;
+    EXPECT_DOUBLE_EQ(kavo1.CEXPL[1][i], r - kavo1.CIMPL[1][i]) << i;
   }
   EXPECT_DOUBLE_EQ(kavo1.FACD[1][1], kavo1.CIMPL[1][1] + r);
 }
@@ -98,14 +98,14 @@ TEST(SolverSteady, UniformProfileAndStorageRules) {
   for (int i = 1; i <= 12; ++i) kavo1.KD[i][1] = 0.25 * i;
   start_run();
   for (int i = 1; i <= 12; ++i) {
-    EXPECT_NEAR(kavo1.CCH[i][1], 7.0, 1e-12) << i;
-    EXPECT_DOUBLE_EQ(kavo1.CSED[i][1], kavo1.CCH[i][1] * 0.25 * i) << i;
+    EXPECT_NEAR(kavo1.CCH[1][i], 7.0, 1e-12) << i;
+    EXPECT_DOUBLE_EQ(kavo1.CSED[1][i], kavo1.CCH[1][i] * 0.25 * i) << i;
     if (i == 4)
-      EXPECT_EQ(kavo1.CSZ[i][1], 0.0);
+      EXPECT_EQ(kavo1.CSZ[1][i], 0.0);
     else if (i == 9)
-      EXPECT_DOUBLE_EQ(kavo1.CSZ[i][1], 3e-4 * 2.0 / (3e-4 + 1e-4));
+      EXPECT_DOUBLE_EQ(kavo1.CSZ[1][i], 3e-4 * 2.0 / (3e-4 + 1e-4));
     else
-      EXPECT_NEAR(kavo1.CSZ[i][1], 7.0, 1e-12) << i;
+      EXPECT_NEAR(kavo1.CSZ[1][i], 7.0, 1e-12) << i;
   }
 }
 
@@ -152,7 +152,7 @@ TEST(SolverSteady, DecayProfileConvergesToAnalyticSolution) {
       err[level] = 0.0;
       for (int i = 1; i <= n; ++i) {
         const double exact = analytic_decay(kavod.XSEG[i], len, q / a, d, keff, b);
-        keep_worst(err[level], std::fabs(kavo1.CCH[i][1] - exact));
+        keep_worst(err[level], std::fabs(kavo1.CCH[1][i] - exact));
       }
     }
     for (int level = 1; level < 4; ++level)
@@ -165,9 +165,9 @@ TEST(SolverSteady, DecayProfileConvergesToAnalyticSolution) {
 // ---- time steps -------------------------------------------------------------------------------------
 
 // Largest |v - c| over segments 1..n of a per-segment-and-solute array.
-double max_dev(const double (*v)[MAXSOLUTE + 1], int n, double c) {
+double max_dev(const double (*v)[MAXSEG + 1], int n, double c) {
   double m = 0.0;
-  for (int i = 1; i <= n; ++i) keep_worst(m, std::fabs(v[i][1] - c));
+  for (int i = 1; i <= n; ++i) keep_worst(m, std::fabs(v[1][i] - c));
   return m;
 }
 
@@ -194,9 +194,9 @@ TEST(SolverStep, TruncatedSimulationTouchesOnlyItsSegments) {
   build_stream(s, 4.0);
   start_run();
   for (int i = 9; i <= 12; ++i) {
-    kavo1.CCH[i][1] = 100.0 + i;
-    kavo1.CSZ[i][1] = 200.0 + i;
-    kavo1.CSED[i][1] = 300.0 + i;
+    kavo1.CCH[1][i] = 100.0 + i;
+    kavo1.CSZ[1][i] = 200.0 + i;
+    kavo1.CSED[1][i] = 300.0 + i;
   }
   const double time0 = kavo1.TIME;
   setup3(8);
@@ -212,9 +212,9 @@ TEST(SolverStep, TruncatedSimulationTouchesOnlyItsSegments) {
   EXPECT_LT(max_dev(kavo1.CCH, 8, 4.0), 1e-12);
   EXPECT_LT(max_dev(kavo1.CSZ, 8, 4.0), 1e-12);
   for (int i = 9; i <= 12; ++i) {
-    EXPECT_EQ(kavo1.CCH[i][1], 100.0 + i) << i;
-    EXPECT_EQ(kavo1.CSZ[i][1], 200.0 + i) << i;
-    EXPECT_EQ(kavo1.CSED[i][1], 300.0 + i) << i;
+    EXPECT_EQ(kavo1.CCH[1][i], 100.0 + i) << i;
+    EXPECT_EQ(kavo1.CSZ[1][i], 200.0 + i) << i;
+    EXPECT_EQ(kavo1.CSED[1][i], 300.0 + i) << i;
   }
 }
 
@@ -241,15 +241,15 @@ TEST(SolverStep, SteadyStateIsFixedPointOfTimeStep) {
   start_run();
   double c0[13], s0[13], e0[13];
   for (int i = 1; i <= 12; ++i) {
-    c0[i] = kavo1.CCH[i][1];
-    s0[i] = kavo1.CSZ[i][1];
-    e0[i] = kavo1.CSED[i][1];
+    c0[i] = kavo1.CCH[1][i];
+    s0[i] = kavo1.CSZ[1][i];
+    e0[i] = kavo1.CSED[1][i];
   }
   for (int step = 0; step < 100; ++step) dynamic();
   for (int i = 1; i <= 12; ++i) {
-    EXPECT_NEAR(kavo1.CCH[i][1], c0[i], 1e-11 * c0[i]) << i;
-    EXPECT_NEAR(kavo1.CSZ[i][1], s0[i], 1e-11 * s0[i]) << i;
-    EXPECT_NEAR(kavo1.CSED[i][1], e0[i], 1e-11 * e0[i]) << i;
+    EXPECT_NEAR(kavo1.CCH[1][i], c0[i], 1e-11 * c0[i]) << i;
+    EXPECT_NEAR(kavo1.CSZ[1][i], s0[i], 1e-11 * s0[i]) << i;
+    EXPECT_NEAR(kavo1.CSED[1][i], e0[i], 1e-11 * e0[i]) << i;
   }
 }
 
@@ -287,7 +287,7 @@ TEST(SolverStep, ContinuousInjectionFollowsOgataBanks) {
       const double exact =
           0.5 * (std::exp((u - gamma) * x / (2.0 * d)) * std::erfc((x - gamma * t) / w) +
                  std::exp((u + gamma) * x / (2.0 * d)) * std::erfc((x + gamma * t) / w));
-      keep_worst(worst, std::fabs(kavo1.CCH[i][1] - exact));
+      keep_worst(worst, std::fabs(kavo1.CCH[1][i] - exact));
     }
     EXPECT_LT(worst, 2e-3) << c.why;
   }
@@ -327,8 +327,8 @@ TEST(SolverStep, PulseMassPassesEverySegment) {
     double peak = 0.0;
     for (int step = 0; step < 8000; ++step) {
       dynamic();
-      for (int i = 1; i <= 40; ++i) integral[i] += kavo1.CCH[i][1] * dt;
-      keep_worst(peak, kavo1.CCH[40][1]);
+      for (int i = 1; i <= 40; ++i) integral[i] += kavo1.CCH[1][i] * dt;
+      keep_worst(peak, kavo1.CCH[1][40]);
     }
     EXPECT_GT(peak, 1.0) << c.why;                           // the pulse did arrive
     EXPECT_LT(max_dev(kavo1.CCH, 40, 0.0), 1e-9) << c.why;  // and has left
@@ -347,14 +347,14 @@ TEST(SolverReact, StorageDecayAloneChangesByItsFactorPerStep) {
   build_stream(s, 2.0);
   for (int i = 1; i <= 8; ++i) kavo1.DECAYSZ[i][1] = 1e-4 * i;
   start_run();
-  for (int i = 1; i <= 8; ++i) kavo1.CSZ[i][1] = 3.0 + i;  // a state the steady state never has
+  for (int i = 1; i <= 8; ++i) kavo1.CSZ[1][i] = 3.0 + i;  // a state the steady state never has
   for (int step = 1; step <= 3; ++step) {
     double before[9];
-    for (int i = 1; i <= 8; ++i) before[i] = kavo1.CSZ[i][1];
+    for (int i = 1; i <= 8; ++i) before[i] = kavo1.CSZ[1][i];
     dynamic();
     for (int i = 1; i <= 8; ++i) {
       const double kdt = 1e-4 * i * 0.25 * 3600.0;
-      EXPECT_NEAR(kavo1.CSZ[i][1], before[i] * (2.0 - kdt) / (2.0 + kdt), 1e-14 * before[i])
+      EXPECT_NEAR(kavo1.CSZ[1][i], before[i] * (2.0 - kdt) / (2.0 + kdt), 1e-14 * before[i])
           << "segment " << i << " step " << step;
     }
   }
@@ -372,17 +372,17 @@ TEST(SolverReact, SorbedConcentrationRelaxesTowardsEquilibrium) {
     kavo1.KD[i][1] = 0.5;
   }
   start_run();
-  for (int i = 1; i <= 6; ++i) kavo1.CSED[i][1] = 0.0;
+  for (int i = 1; i <= 6; ++i) kavo1.CSED[1][i] = 0.0;
   const int steps = 20;
   for (int step = 0; step < steps; ++step) dynamic();
   for (int i = 1; i <= 6; ++i) {
     const double kdt = 2e-4 * i * 0.1 * 3600.0;
     const double f = (2.0 - kdt) / (2.0 + kdt);
     const double want = 0.5 * 2.0 * (1.0 - std::pow(f, steps));
-    EXPECT_NEAR(kavo1.CCH[i][1], 2.0, 1e-12) << i;
-    EXPECT_NEAR(kavo1.CSED[i][1], want, 1e-13) << i;
+    EXPECT_NEAR(kavo1.CCH[1][i], 2.0, 1e-12) << i;
+    EXPECT_NEAR(kavo1.CSED[1][i], want, 1e-13) << i;
     const double t = steps * 0.1 * 3600.0;
-    EXPECT_NEAR(kavo1.CSED[i][1], 1.0 - std::exp(-2e-4 * i * t), 2e-2) << i;
+    EXPECT_NEAR(kavo1.CSED[1][i], 1.0 - std::exp(-2e-4 * i * t), 2e-2) << i;
   }
 }
 
@@ -415,8 +415,8 @@ TEST(SolverReact, ChannelAndSedimentExchangeAsALinearPair) {
     start_run();
     double c0[7], e0[7];
     for (int i = 1; i <= 6; ++i) {
-      c0[i] = kavo1.CCH[i][1] = 1.0 + 0.5 * i;
-      e0[i] = kavo1.CSED[i][1] = 3.0 - 0.4 * i;
+      c0[i] = kavo1.CCH[1][i] = 1.0 + 0.5 * i;
+      e0[i] = kavo1.CSED[1][i] = 3.0 - 0.4 * i;
     }
     const double lambda = c.kd * c.rho + c.k;
     const double f = (2.0 - lambda * dt) / (2.0 + lambda * dt);
@@ -424,9 +424,9 @@ TEST(SolverReact, ChannelAndSedimentExchangeAsALinearPair) {
       dynamic();
       for (int i = 1; i <= 6; ++i) {
         const double u0 = c.kd * c0[i] - e0[i];
-        const double u = c.kd * kavo1.CCH[i][1] - kavo1.CSED[i][1];
+        const double u = c.kd * kavo1.CCH[1][i] - kavo1.CSED[1][i];
         const double inv0 = c.k * c0[i] + c.rho * e0[i];
-        const double inv = c.k * kavo1.CCH[i][1] + c.rho * kavo1.CSED[i][1];
+        const double inv = c.k * kavo1.CCH[1][i] + c.rho * kavo1.CSED[1][i];
         EXPECT_NEAR(u, u0 * std::pow(f, step), 1e-13) << c.why << ", segment " << i;
         EXPECT_NEAR(inv, inv0, 1e-14 * inv0) << c.why << ", segment " << i;
       }
@@ -434,7 +434,7 @@ TEST(SolverReact, ChannelAndSedimentExchangeAsALinearPair) {
     // After 1.5 h the pair is within O(dt^2) of the exponential approach.
     for (int i = 1; i <= 6; ++i) {
       const double u0 = c.kd * c0[i] - e0[i];
-      const double u = c.kd * kavo1.CCH[i][1] - kavo1.CSED[i][1];
+      const double u = c.kd * kavo1.CCH[1][i] - kavo1.CSED[1][i];
       EXPECT_NEAR(u, u0 * std::exp(-lambda * 15.0 * dt), 2e-2 * std::fabs(u0)) << c.why;
     }
   }
@@ -454,11 +454,11 @@ TEST(SolverReact, NoChannelSorptionKeepsSorbedConcentration) {
   }
   start_run();
   double e0[11];
-  for (int i = 1; i <= 10; ++i) e0[i] = kavo1.CSED[i][1];
+  for (int i = 1; i <= 10; ++i) e0[i] = kavo1.CSED[1][i];
   EXPECT_GT(e0[1], 0.79);  // KD * steady C, about 0.4 * 2 at the inlet
   for (int step = 0; step < 30; ++step) dynamic();
   EXPECT_GT(kavo1.CCH[1][1], 4.0);
-  for (int i = 1; i <= 10; ++i) EXPECT_EQ(kavo1.CSED[i][1], e0[i]) << i;
+  for (int i = 1; i <= 10; ++i) EXPECT_EQ(kavo1.CSED[1][i], e0[i]) << i;
 }
 
 TEST(SolverReact, ZeroReactionsGiveTheConservativeStep) {
@@ -474,10 +474,10 @@ TEST(SolverReact, ZeroReactionsGiveTheConservativeStep) {
     start_run();
     for (int step = 0; step < 20; ++step) dynamic();
     for (int i = 1; i <= 12; ++i) {
-      c[reactive][i] = kavo1.CCH[i][1];
-      z[reactive][i] = kavo1.CSZ[i][1];
+      c[reactive][i] = kavo1.CCH[1][i];
+      z[reactive][i] = kavo1.CSZ[1][i];
       if (reactive) {
-        EXPECT_EQ(kavo1.CSED[i][1], 0.0);
+        EXPECT_EQ(kavo1.CSED[1][i], 0.0);
       }
     }
   }

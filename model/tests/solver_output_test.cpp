@@ -70,7 +70,7 @@ TEST_F(SolverOutput, PrintValueInterpolatesBetweenCentres) {
   reset_state();
   kavo1.NSOL = 1;
   const double v[] = {0.0, 1.0, 4.0, 9.0};
-  for (int i = 1; i <= 3; ++i) kavo1.CCH[i][1] = v[i];
+  for (int i = 1; i <= 3; ++i) kavo1.CCH[1][i] = v[i];
   struct Case {
     int seg;
     double w, want;

@@ -174,11 +174,11 @@ std::string hex(double v) {
 // Compares the state with a row bit for bit.
 void expect_row(const Row& row, int with_sorbed) {
   for (int i = 1; i <= kN; ++i) {
-    EXPECT_EQ(hex(kavo1.CCH[i][1]), hex(row.v[i - 1])) << row.label << ": CCH of segment " << i;
-    EXPECT_EQ(hex(kavo1.CSZ[i][1]), hex(row.v[kN + i - 1]))
+    EXPECT_EQ(hex(kavo1.CCH[1][i]), hex(row.v[i - 1])) << row.label << ": CCH of segment " << i;
+    EXPECT_EQ(hex(kavo1.CSZ[1][i]), hex(row.v[kN + i - 1]))
         << row.label << ": CSZ of segment " << i;
     if (with_sorbed) {
-      EXPECT_EQ(hex(kavo1.CSED[i][1]), hex(row.v[2 * kN + i - 1]))
+      EXPECT_EQ(hex(kavo1.CSED[1][i]), hex(row.v[2 * kN + i - 1]))
           << row.label << ": CSED of segment " << i;
     }
   }
@@ -266,8 +266,8 @@ TEST_F(SolverReference, InterpolationsToTheLastBit) {
   for (const Location& c : loc) {
     kavo1.PRSEG[1] = 2;
     kavo1.PRWT[1] = c.w;
-    kavo1.CSZ[2][1] = c.vk;
-    kavo1.CSZ[3][1] = c.vk1;
+    kavo1.CSZ[1][2] = c.vk;
+    kavo1.CSZ[1][3] = c.vk1;
     EXPECT_EQ(hex(print_value(kavo1.CSZ, 1, 1)), hex(c.want))
         << c.vk << " " << c.vk1 << " " << c.w;
   }

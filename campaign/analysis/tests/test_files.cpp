@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -39,6 +41,41 @@ TEST(LamellaName, ParsePrintAndPosition) {
     char name[16];
     lamella_name(&id, name, sizeof name);
     EXPECT_STREQ(name, c.text);
+  }
+}
+
+TEST(ParseNumbers, SameNumbersAndRestAsStrtod) {
+  // The separators (blanks, tabs, a comma after the first number) and strtod's reading of each
+  // number: the reference below is that rule written with strtod; the reader must give the
+  // same count, the same bits and the same rest for every line.
+  auto reference = [](const char* text, double* out, int count, const char** rest) {
+    const char* p = text;
+    int got = 0;
+    while (got < count) {
+      while (*p == ' ' || *p == '\t' || (*p == ',' && got > 0)) ++p;
+      char* end = nullptr;
+      double v = strtod(p, &end);
+      if (end == p) break;
+      out[got++] = v;
+      p = end;
+    }
+    *rest = p;
+    return got;
+  };
+  const char* const lines[] = {"0.020000\t0.120000\t0.050000\t30.1\t-1.5\t0.2",
+                               "1,2, 3 ,4", ",1 2", "+.5 -0 1e 2", "1e+ 5", "0x1p3 0x 7",
+                               "inf nan(3) -infinity", "1 2 3 x", "  \v1", "4e-320 1e999 -1e-400",
+                               "12abc", "1.5.5", "", "   "};
+  for (const char* line : lines) {
+    double want[8], got[8];
+    const char* want_rest = nullptr;
+    const char* rest = nullptr;
+    const int nwant = reference(line, want, 8, &want_rest);
+    const int ngot = parse_numbers(line, got, 8, &rest);
+    EXPECT_EQ(ngot, nwant) << "[" << line << "]";
+    EXPECT_EQ(rest - line, want_rest - line) << "[" << line << "]";
+    for (int i = 0; i < nwant && i < ngot; ++i)
+      EXPECT_EQ(std::memcmp(&got[i], &want[i], sizeof(double)), 0) << "[" << line << "] " << i;
   }
 }
 

@@ -205,6 +205,28 @@ TEST(RequestReader, FieldsAndEmptyRequests) {
   fclose(f);
 }
 
+TEST(RequestReader, FieldsAsScanfReadsThem) {
+  // The request line is read as "%199s%i%i" reads it: integers in every form %i takes (sign,
+  // octal, hexadecimal), a field that is no integer ending the line's fields.
+  const char* const lines[] = {"0_00 12 2",   "0_00 +12 -2",  "0_00 012 0x2", "0_00 0x 3",
+                               "0_00 12abc 3", "0_00 abc 3",   "0_00 1.5 3",   "  2_10\t\v7 1 9",
+                               "0_00 99999999999 1", "0_00 -"};
+  for (const char* line : lines) {
+    SpikeRequest want;
+    want.lamella[0] = '\0';
+    want.point = 0;
+    want.component = 0;
+    ASSERT_GE(sscanf(line, "%199s%i%i", want.lamella, &want.point, &want.component), 1) << line;
+    SpikeRequest r;
+    FILE* f = file_with(std::string(line) + "\n");
+    EXPECT_EQ(spike_read_request(f, &r), SPIKE_READ_OK) << line;
+    EXPECT_STREQ(r.lamella, want.lamella) << line;
+    EXPECT_EQ(r.point, want.point) << line;
+    EXPECT_EQ(r.component, want.component) << line;
+    fclose(f);
+  }
+}
+
 // ---- differences and statistics -----------------------------------------------------------------
 
 // v_i = i^2, n = 8. By hand: dv_i = 2i (2..7), d2v_i = 2 (3..6); S_v = 204, S_dv = 54, S_d2v = 8.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -187,6 +188,77 @@ TEST(ControlFile, Line26DecidesTheHeight) {
     EXPECT_EQ(z, c.z) << c.name;
   }
   remove_tree(dir);
+}
+
+TEST(ControlFile, Line26FieldsAsScanfReadsThem) {
+  // Line 26 is read as "%i%f%s%f%s" reads it: the height is the one sscanf gives on the same
+  // line, for integers and numbers in every form the conversions take.
+  std::string dir = make_campaign_dir("ctlscan");
+  const char* const lines[] = {"1 25.0 Hz 12.5 cm", "+1 2.5e1 Hz -1.25E+1 cm", "0x1F 25 Hz 0x1.8p1",
+                               "010 .5 Hz 7. cm", "1 25.0\tHz\v3e-2", "1 1e Hz 4 cm",
+                               "1 inf Hz nan cm", "1 25 Hz x", "1 25.5.5 Hz 3", "1x 25 Hz 3",
+                               "1 25 Hz 3 ", "-0 -0 - -0 -", "1 2 3 4 5"};
+  int i = 0;
+  for (const char* line : lines) {
+    int setting = 0;
+    float value = 0.0f, height = 0.0f;
+    char w1[64], w2[64];
+    const int n = std::sscanf(line, "%i%f%63s%f%63s", &setting, &value, w1, &height, w2);
+    // Fewer than four fields (none included) ask, as a line of one field does.
+    const ControlHeight want = n >= 4 ? CONTROL_HEIGHT_SET : CONTROL_HEIGHT_ASK;
+    std::string name = std::to_string(++i) + ".ctl";
+    put_file(dir, name, control_file(line));
+    float z = 4.0f;
+    EXPECT_EQ(control_file_height((dir + "/" + name).c_str(), &z), want) << "[" << line << "]";
+    const float want_z = n >= 4 ? height : 4.0f;
+    EXPECT_EQ(std::memcmp(&z, &want_z, sizeof z), 0) << "[" << line << "] " << z;
+  }
+  remove_tree(dir);
+}
+
+TEST(PointLines, FieldsAsScanfReadsThem) {
+  // Each input line is read as "%f%i%i%f%f%f" (split files) or "%f%f%f%f%f%f" (probe file)
+  // reads it; a line is written when all six fields are read, with the values sscanf gives.
+  const char* const lines[] = {"0.02 1 0 30.123456 -1.25 0.000001", "+.5 0x10 010 1e1 -2E-1 3.",
+                               "0.02 1 0 1 2", "0.02 1.5 0 1 2 3", "0.02 1 0 inf -nan 1e999",
+                               "Zeit Nr Status vx vy vz", "1e 2 3 4 5 6", "0.02 1 0 1 2 3x",
+                               "  \t0.02\t1\t0\t1\t2\t3", "0x1p-2 1 2 3 4 5"};
+  for (int chain = 0; chain <= 1; ++chain) {
+    std::string input, want;
+    float time = 0.02f;  // the probe chain's counted time, as the walk counts it
+    for (const char* line : lines) {
+      input += std::string(line) + "\n";
+      float t = 0.0f, vx = 0.0f, vy = 0.0f, vz = 0.0f, c[3];
+      int sample, status, n;
+      if (chain == 0)
+        n = std::sscanf(line, "%f%i%i%f%f%f", &t, &sample, &status, &vx, &vy, &vz);
+      else
+        n = std::sscanf(line, "%f%f%f%f%f%f", &vx, &vy, &vz, &c[0], &c[1], &c[2]);
+      if (n != 6) continue;
+      char out[256];
+      std::snprintf(out, sizeof out, "%f\t%f\t%f\t%f\t%f\t%f\n",
+                    chain == 0 ? double(t) : double(time), 0.5, 1.5, double(vx), double(vy),
+                    double(vz));
+      want += out;
+      time = static_cast<float>(static_cast<double>(time) + 0.04);
+    }
+    FILE* in = tmpfile();
+    FILE* out = tmpfile();
+    ASSERT_TRUE(in && out);
+    std::fputs(input.c_str(), in);
+    std::rewind(in);
+    bool read_error = true;
+    copy_point_lines(chain == 0 ? HEIGHTS_SPLIT_FILES : HEIGHTS_PROBE_FILE, in, out, 0.5f, 1.5f,
+                     &read_error);
+    EXPECT_FALSE(read_error);
+    std::rewind(out);
+    std::string got;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, out)) got += buf;
+    std::fclose(in);
+    std::fclose(out);
+    EXPECT_EQ(got, want) << "chain " << chain;
+  }
 }
 
 TEST(Walk, SplitFilesCampaignWrittenByteForByte) {

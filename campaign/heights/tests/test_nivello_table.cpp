@@ -205,6 +205,39 @@ TEST(Rewrite, EveryLineGetsTheNewHeight) {
   remove_tree(dir);
 }
 
+TEST(Rewrite, LinesReadAsScanfReadsThem) {
+  // Each line is read as "%lf%lf%f%lf%lf%lf" reads it: the lines rewritten and their values are
+  // those sscanf gives, for numbers in every form the conversions take; a line that is not six
+  // numbers followed by nothing but blanks is kept byte for byte.
+  const char* const lines[] = {"0.02 0.1205 7.75 -1.5 2 0.125", "+.5 -0. 1e1 1E-3 0x1.8p1 3.",
+                               "1 2 3 4 5", "1 2 x 4 5 6", "1 2 3 4 5 6x", "1 2 3e 4 5 6",
+                               "inf -inf nan 1e999 -1e-400 4e-320", "\t 1\v2\f3\r4 5 6",
+                               "1 2 0x 4 5 6", "123456789012345678901234567890 2 3 4 5 6"};
+  std::string before, want;
+  for (const char* line : lines) {
+    before += std::string(line) + "\n";
+    double t, y, vx, vy, vz;
+    float old_height;
+    int end = -1;
+    const bool six = std::sscanf(line, "%lf%lf%f%lf%lf%lf%n", &t, &y, &old_height, &vx, &vy, &vz,
+                                 &end) == 6 &&
+                     std::strspn(line + end, " \t\r") == std::strlen(line + end);
+    if (!six) {
+      want += std::string(line) + "\n";
+      continue;
+    }
+    char out[512];
+    std::snprintf(out, sizeof out, "%lf\t%lf\t%f\t%lf\t%lf\t%lf\n", t, y, 2.0, vx, vy, vz);
+    want += out;
+  }
+  std::string dir = make_campaign_dir("rewrite_scan");
+  put_file(dir, "0_00/1.mp", before);
+  std::string message;
+  EXPECT_EQ(rewrite_point_file(dir + "/0_00/1.mp", "2", &message), REWRITE_DONE);
+  EXPECT_EQ(file_text(dir + "/0_00/1.mp"), want);
+  remove_tree(dir);
+}
+
 TEST(Rewrite, KeepsPermissionsAndSkipsMissingFiles) {
   std::string dir = make_campaign_dir("rewrite-mode");
   put_file(dir, "1.mp", "1 2 3 4 5 6\n");
