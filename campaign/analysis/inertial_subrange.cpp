@@ -62,39 +62,47 @@ void fit_line(const LogBins* bins, int a, int b, double* slope, double* r2) {
 
 }  // namespace
 
+// Largest deviation of log10(S f^{5/3}) from its mean over bins a..b.
+double compensated_scatter(const LogBins* bins, int a, int b) {
+  double mean = 0.0, worst = 0.0;
+  for (int i = a; i <= b; ++i) mean += bins->logs[i] + (5.0 / 3.0) * bins->logf[i];
+  mean /= (b - a + 1);
+  for (int i = a; i <= b; ++i) worst = std::fmax(worst, std::fabs(bins->logs[i] + (5.0 / 3.0) * bins->logf[i] - mean));
+  return worst;
+}
+
+// True when the line through bins a..b has a slope near -5/3 (within tol) and R² >= INERTIAL_MIN_R2
+// (R² only when check_r2); the slope and R² on output.
+bool near_minus_five_thirds(const LogBins* bins, int a, int b, double tol, bool check_r2, double* s, double* r2) {
+  fit_line(bins, a, b, s, r2);
+  if (!(std::fabs(*s + 5.0 / 3.0) <= tol)) return false;
+  return !check_r2 || *r2 >= INERTIAL_MIN_R2;
+}
+
 int inertial_subrange_fit(const double* psd, int nfreq, double df, double U, InertialFit* fit) {
   fit->eps = fit->f_low = fit->f_high = fit->slope = fit->r2 = NAN;
   fit->bins = 0;
   if (!(U > 0.0) || !(df > 0.0) || nfreq < 3) return -1;
   static LogBins bins;
   bin_spectrum(psd, nfreq, df, &bins);
-  // Local slope of every inner bin from its two neighbours; a bin belongs to a candidate band
-  // when that slope is near -5/3.
-  bool near[MAXBINS];
-  for (int i = 0; i < bins.n; ++i) {
-    near[i] = false;
-    if (i == 0 || i + 1 == bins.n) continue;
-    double s, r2;
-    fit_line(&bins, i - 1, i + 1, &s, &r2);
-    near[i] = std::fabs(s + 5.0 / 3.0) <= INERTIAL_SLOPE_TOLERANCE;
-  }
   int best_a = -1, best_b = -1;
-  double best_slope = NAN, best_r2 = -1.0;
+  double best_slope = NAN, best_r2 = -1.0, best_span = 0.0;
   for (int a = 0; a < bins.n; ++a) {
-    if (!near[a] || (a > 0 && near[a - 1])) continue;  // a starts a run
-    int b = a;
-    while (b + 1 < bins.n && near[b + 1]) ++b;
-    if (bins.logf[b] - bins.logf[a] < INERTIAL_MIN_DECADES) continue;
-    double s, r2;
-    fit_line(&bins, a, b, &s, &r2);
-    if (!(std::fabs(s + 5.0 / 3.0) <= INERTIAL_SLOPE_TOLERANCE) || !(r2 >= INERTIAL_MIN_R2)) continue;
-    double span = bins.logf[b] - bins.logf[a];
-    double best_span = best_a < 0 ? 0.0 : bins.logf[best_b] - bins.logf[best_a];
-    if (best_a < 0 || span > best_span) {
-      best_a = a;
-      best_b = b;
-      best_slope = s;
-      best_r2 = r2;
+    for (int b = a + 4; b < bins.n; ++b) {
+      double span = bins.logf[b] - bins.logf[a];
+      if (span < INERTIAL_MIN_DECADES || span < best_span) continue;
+      double s, r2;
+      if (!near_minus_five_thirds(&bins, a, b, INERTIAL_SLOPE_TOLERANCE, true, &s, &r2)) continue;
+      // A band that bends (a flat part or a noise floor joined to the -5/3 part) shows in the
+      // scatter of the compensated density S f^{5/3} about its mean level.
+      if (!(compensated_scatter(&bins, a, b) <= INERTIAL_MAX_SCATTER)) continue;
+      if (best_a < 0 || span > best_span || r2 > best_r2) {
+        best_a = a;
+        best_b = b;
+        best_slope = s;
+        best_r2 = r2;
+        best_span = span;
+      }
     }
   }
   if (best_a < 0) return -1;

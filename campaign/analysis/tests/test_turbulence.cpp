@@ -185,7 +185,7 @@ TEST(InertialSubrange, DissipationFromMinusFiveThirdsBand) {
       continue;
     }
     ASSERT_EQ(rc, 0) << c.what;
-    EXPECT_NEAR(fit.eps / eps, 1.0, 0.10) << c.what;
+    EXPECT_NEAR(fit.eps / eps, 1.0, 0.10) << c.what << " band " << fit.f_low << " .. " << fit.f_high << " slope " << fit.slope;
     EXPECT_NEAR(fit.slope, -5.0 / 3.0, INERTIAL_SLOPE_TOLERANCE) << c.what;
     EXPECT_GE(fit.r2, INERTIAL_MIN_R2) << c.what;
     EXPECT_GE(fit.f_low, 0.4) << c.what;
