@@ -1,6 +1,8 @@
 // The campaign pass of the flow-axes statistics.
 #include "point_statistics.hpp"
 
+#include "progress_bar.hpp"
+
 namespace {
 
 // One point's samples and a scratch series; too large for the stack.
@@ -26,7 +28,11 @@ int check_increasing_times(const PointSeries* s, AnalysisStatus* st) {
 int collect_campaign_statistics(const char* campaign, CampaignStatistics* out, AnalysisStatus* st) {
   out->n = 0;
   if (list_campaign_points(campaign, &g_points, st) != 0) return -1;
+  ProgressBar bar;
+  progress_begin(&bar, g_points.n);
+  ProgressScope scope{&bar};
   for (int i = 0; i < g_points.n; ++i) {
+    progress_update(&bar, i);
     if (read_point_series(campaign, &g_points.id[i], &g_series, st) != 0) return -1;
     if (g_series.n < 2) continue;
     if (check_increasing_times(&g_series, st) != 0) return -1;

@@ -9,6 +9,7 @@
 #include "atomic_file.hpp"
 #include "inertial_subrange.hpp"
 #include "point_statistics.hpp"
+#include "progress_bar.hpp"
 #include "result_table.hpp"
 #include "section_verticals.hpp"
 #include "turbulence_tables.hpp"
@@ -71,7 +72,11 @@ int run_spectra(const char* campaign, const char* target, AnalysisStatus* st) {
   double* work = shared_scratch();
   g_table.nrows = 0;
   g_table.nvalues = 6;
+  ProgressBar bar;
+  progress_begin(&bar, g_points.n);
+  ProgressScope scope{&bar};
   for (int i = 0; i < g_points.n; ++i) {
+    progress_update(&bar, i);
     if (read_point_series(campaign, &g_points.id[i], s, st) != 0) return -1;
     if (s->n < 2) continue;
     if (check_increasing_times(s, st) != 0) return -1;
