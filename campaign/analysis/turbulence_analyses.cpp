@@ -22,6 +22,10 @@ SectionVerticals g_section;
 ResultTable g_table;
 PointList g_points;
 double g_psd[4][WELCH_MAXFREQ];
+// The densities of every point, kept until all points went well (32 MB at the most points).
+double g_point_psd[MAXPOINTS][3][WELCH_MAXFREQ];
+int g_point_nfreq[MAXPOINTS];
+double g_point_df[MAXPOINTS];
 
 int write_point_table(const char* target, const char* ext, const char* columns, const ResultTable* t,
                       AnalysisStatus* st) {
@@ -43,8 +47,11 @@ ResultRow* begin_row(const PointId* id, double y, double z) {
   return r;
 }
 
-// Writes the three spectra of one point.
-int write_psd_file(const char* target, const PointId* id, int nf, double df, AnalysisStatus* st) {
+// Writes the three spectra of table row i.
+int write_psd_file(const char* target, int i, AnalysisStatus* st) {
+  const PointId* id = &g_table.row[i].id;
+  int nf = g_point_nfreq[i];
+  double df = g_point_df[i];
   char name[16];
   lamella_name(id, name, sizeof name);
   char path[MAXPATH];
@@ -57,7 +64,7 @@ int write_psd_file(const char* target, const PointId* id, int nf, double df, Ana
     fprintf(a.f, "%.9g", k * df);
     for (int c = 0; c < 3; ++c) {
       fputc('\t', a.f);
-      write_value(a.f, g_psd[c][k]);
+      write_value(a.f, g_point_psd[i][c][k]);
     }
     fputc('\n', a.f);
   }
@@ -94,7 +101,12 @@ int run_spectra(const char* campaign, const char* target, AnalysisStatus* st) {
     int nf = welch_frequency_count(s->n);
     InertialFit fit;
     inertial_subrange_fit(g_psd[3], nf, df, U, &fit);
-    if (write_psd_file(target, &s->id, nf, df, st) != 0) return -1;
+    int row = g_table.nrows;
+    for (int c = 0; c < 3; ++c) {
+      for (int k = 0; k < nf; ++k) g_point_psd[row][c][k] = g_psd[c][k];
+    }
+    g_point_nfreq[row] = nf;
+    g_point_df[row] = df;
     ResultRow* r = begin_row(&s->id, s->y, s->z);
     r->value[0] = fit.eps * CM2_TO_M2;  // cm²/s³ -> m²/s³
     r->value[1] = fit.f_low;
@@ -104,6 +116,9 @@ int run_spectra(const char* campaign, const char* target, AnalysisStatus* st) {
     r->value[5] = U;
   }
   if (g_table.nrows == 0) return status_fail(st, "no point of %s has two samples", campaign);
+  for (int i = 0; i < g_table.nrows; ++i) {
+    if (write_psd_file(target, i, st) != 0) return -1;
+  }
   return write_point_table(target, ".eps", kEpsColumns, &g_table, st);
 }
 

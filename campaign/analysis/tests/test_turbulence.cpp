@@ -538,6 +538,25 @@ TEST(TurbulencePrograms, CommandLines) {
     EXPECT_EQ(r.status, c.status) << c.program;
     EXPECT_EQ(r.err, c.err) << c.program;
   }
+  // A bad line in a later point: nothing is written, not even the densities of the good point
+  // read before it.
+  const std::string bad = tmp.path + "/bad";
+  mkdir(bad.c_str(), 0755);
+  fixture::write_mp(bad, "0_10", 1, 1, 5.0, 64, 0.04, [](int i, double, double v[3]) {
+    v[0] = 20 + (i % 3), v[1] = 0, v[2] = 0;
+  });
+  fixture::write_mp(bad, "0_10", 2, 1, 9.0, 64, 0.04, [](int, double, double v[3]) { v[0] = 20, v[1] = 0, v[2] = 0; });
+  write_file(bad + "/0_10/2.mp", fixture::read_file(bad + "/0_10/2.mp") + "0.5 1 9 x 0 0\n");
+  for (const char* program : {"spectra", "flowaxes"}) {
+    auto r = run(bin(program), {bad, tmp.path + "/s"});
+    EXPECT_EQ(r.status, 1) << program;
+    EXPECT_EQ(r.err, std::string(program) + ": " + bad +
+                         "/0_10/2.mp line 65: expected six numbers (time, lamella, height, vx, vy, vz)\n");
+  }
+  EXPECT_FALSE(fixture::exists(tmp.path + "/s_0_10_1.psd"));
+  EXPECT_FALSE(fixture::exists(tmp.path + "/s.eps"));
+  EXPECT_FALSE(fixture::exists(tmp.path + "/s.axes"));
+
   // A geometry that does not hold the lamella: one line, status 1, no result file.
   RectangularChannel ch(0.0);
   write_file(ch.geometry, "101.5\n2.0 100.0\n4.0 100.0\n");
