@@ -12,7 +12,7 @@
 #include "mp_series.hpp"
 #include "status.hpp"
 
-constexpr int MAXVALUES = 8;
+constexpr int MAXVALUES = 16;
 
 struct ResultRow {
   PointId id;
