@@ -12,7 +12,9 @@
 
 #include "model/estimation.hpp"
 #include "model/input.hpp"
+#include "model/input_warnings.hpp"
 #include "model/solver.hpp"
+#include "model/step_bound.hpp"
 
 namespace kavo {
 
@@ -75,12 +77,14 @@ void maininit() {
   init();
   input();
   settype();
+  check_final_steps();
   if (kavo1.QINT == 0.0) {
     flowinit();
   } else {
     qweights();
     qainit();
   }
+  input_warnings();
   preproc();
   steady(kavod.NSEGTOT);
   starinit();

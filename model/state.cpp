@@ -178,6 +178,7 @@ void reset_state() {
 }
 
 void set_end_run_handler(EndRunHandler h) { g_end_run = h; }
+bool end_run_handler_installed() { return g_end_run != nullptr; }
 
 void end_run(int status) {
   std::fflush(stdout);
@@ -238,6 +239,12 @@ void error7(int code, int first, int second) {
 void error8(int code, double first, double second) {
   const records::Item v[] = {records::D(first), records::D(second)};
   report(kError8, code, v, 2, NOTICE_FREE_FORM);
+}
+
+void fatal_input(const char* fmt, const records::Item* items, int nitems) {
+  const char* const text[] = {fmt};
+  const MessageTable t = {"fatal_input", text, 1, nullptr};
+  report(t, 1, items, nitems, NOTICE_FREE_FORM);
 }
 
 void error9(int code, int first, int second, int third) {

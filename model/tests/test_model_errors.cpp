@@ -333,6 +333,23 @@ std::map<std::string, std::string> echo_before_message() {
   };
 }
 
+// Warnings of the cases whose edit changes what the input checks find (the checks run after
+// the parameter and flow files are read, so only a case that stops later shows them).
+std::map<std::string, std::string> warnings_of_edited_sets() {
+  return {
+      // reach 2 cut into 60 segments of 1 m: its Peclet number drops to 0.68, its Courant
+      // number 0.5473 m/s * 900 s / 1 m rises to 493.
+      {"print_location_below_simulated_segments",
+       "kavo: warning: reach 1: cell Peclet number u*dx/D = 34.8 above 2 (u = 0.6958 m/s, dx = "
+       "25 m, D = 0.5 m2/s): the solution may overshoot at a front; segments of at most 1.437 m "
+       "keep it at 2\n"
+       "kavo: warning: reach 1: Courant number u*dt/dx = 25.1 above 1 (u = 0.6958 m/s, dt = "
+       "900 s, dx = 25 m)\n"
+       "kavo: warning: reach 2: Courant number u*dt/dx = 493 above 1 (u = 0.5473 m/s, dt = "
+       "900 s, dx = 1 m)\n"},
+  };
+}
+
 class FatalInputError : public ::testing::TestWithParam<FatalCase> {};
 
 TEST_P(FatalInputError, MessageOnScreenAndAtEndOfEcho) {
@@ -344,7 +361,16 @@ TEST_P(FatalInputError, MessageOnScreenAndAtEndOfEcho) {
   kavotest::RunResult r = kavotest::run_kavo(dir);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(kavotest::diff_lines(std::string(c.message) + c.notice, r.out), "");
-  EXPECT_EQ(r.err, "");
+  // Standard error holds at most the warnings the input set earns, up to the point where the
+  // run stopped: a prefix of its reviewed warnings (of the unedited set, unless the edit
+  // changes them), ending at a line end.
+  static const std::map<std::string, std::string> own = warnings_of_edited_sets();
+  auto w = own.find(c.name);
+  const std::string warnings =
+      w != own.end() ? w->second
+                     : kavotest::slurp(kavotest::case_dir(c.input_set) + "/warnings.expected");
+  EXPECT_EQ(warnings.compare(0, r.err.size(), r.err), 0) << r.err;
+  EXPECT_TRUE(r.err.empty() || r.err.back() == '\n') << r.err;
   std::string echo = kavotest::slurp(dir + "/echo.out");
   const std::string msg = c.message;
   ASSERT_GE(echo.size(), msg.size());
