@@ -13,6 +13,7 @@
 #include "model/estimation.hpp"
 #include "model/input.hpp"
 #include "model/input_warnings.hpp"
+#include "model/run_files.hpp"
 #include "model/solver.hpp"
 #include "model/step_bound.hpp"
 
@@ -72,6 +73,7 @@ void header(const char* title) {
 
 void maininit() {
   fill_ldevices();
+  check_run_files();
   header(kTitle);
   openfile();
   init();

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "model/record_checks.hpp"
+#include "model/run_files.hpp"
 #include "model/solver.hpp"
 
 namespace kavo {
@@ -623,6 +624,7 @@ void input() {
   input1();
   input2();
   input3();
+  check_solute_output_files(kavo1.NSOL, kavod.ISORB);
   if (kavod.IDECAY == 1) input4();
   if (kavod.ISORB == 1) input5();
   input6();
