@@ -29,7 +29,7 @@ constexpr double DT_MAX = 1.0;                   // [hour]
 
 bool dynamic_run() { return std::strncmp(kavo2.RUNTYPE, "Steady-State", 12) != 0; }
 
-void warn(const char* text) { std::fprintf(stderr, "kavo: warning: %s\n", text); }
+void warn(const char* text) { warning(text); }
 
 void reach_warnings(int r, bool dynamic) {
   const int s = kavo1.REACHEND[r - 1] + 1;
@@ -117,7 +117,6 @@ void input_warnings() {
     warn(text);
   }
   for (int r = 1; r <= kavo1.NRCH; ++r) reach_warnings(r, dynamic);
-  std::fflush(stderr);
 }
 
 void warn_unaligned_change(double requested, double effective) {
@@ -127,7 +126,6 @@ void warn_unaligned_change(double requested, double effective) {
                 "with the time step; it takes effect at %.6g hours (see echo.out)",
                 requested, effective);
   warn(text);
-  std::fflush(stderr);
 }
 
 }  // namespace kavo

@@ -147,10 +147,12 @@ void implied_point_warning(int entry, const char* buf, const records::FieldSpan&
   char value[40];
   short_e(v, value, sizeof value);
   const int last = f.column + (f.width > 0 ? f.width : 1) - 1;
-  std::fprintf(stderr,
-               "kavo: warning: %s, line %ld, columns %d-%d: %s read as %s by the implied decimal "
-               "point of %s (write \"%s.\" if %s is meant)\n",
-               file_name(entry), line_number(entry), f.column, last, t, value, desc, t, t);
+  char line[8 * LINELEN + 2048];
+  std::snprintf(line, sizeof line,
+                "%s, line %ld, columns %d-%d: %s read as %s by the implied decimal point of %s "
+                "(write \"%s.\" if %s is meant)",
+                file_name(entry), line_number(entry), f.column, last, t, value, desc, t, t);
+  warning(line);
 }
 
 }  // namespace

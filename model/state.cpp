@@ -180,6 +180,18 @@ void reset_state() {
 void set_end_run_handler(EndRunHandler h) { g_end_run = h; }
 bool end_run_handler_installed() { return g_end_run != nullptr; }
 
+namespace {
+bool g_warnings = true;
+}  // namespace
+
+void set_warnings_enabled(bool on) { g_warnings = on; }
+
+void warning(const char* text) {
+  if (!g_warnings) return;
+  std::fprintf(stderr, "kavo: warning: %s\n", text);
+  std::fflush(stderr);
+}
+
 void end_run(int status) {
   std::fflush(stdout);
   if (g_end_run != nullptr) g_end_run(status);

@@ -241,6 +241,11 @@ constexpr int EXIT_INPUT = 2;  // a fatal input error (including a missing input
 using EndRunHandler = void (*)(int status);
 void set_end_run_handler(EndRunHandler h);  // nullptr restores the default
 bool end_run_handler_installed();
+
+// Warnings of the input checks: one line "kavo: warning: <text>" on standard error, unless they
+// are switched off (a fuzz driver, which runs the model many thousand times).
+void warning(const char* text);
+void set_warnings_enabled(bool on);
 [[noreturn]] void end_run(int status);
 
 // Record-layer failure: without a handler, the diagnostic on standard error and status 1
