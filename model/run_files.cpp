@@ -29,7 +29,8 @@ struct RunFile {
   char role[64];
   int line;       // line of control.inp, 0 for control.inp and echo.out
   bool output;
-  bool known;     // the file has an identity to compare (a non-empty name; an input exists)
+  bool known;     // the file has an identity to compare (a non-empty name)
+  bool missing;   // an input file that does not exist (yet)
   bool exists;
   dev_t dev;
   ino_t ino;
@@ -115,8 +116,9 @@ void set(RunFile& f, const char* name, const char* role, int line, bool output) 
   f.line = line;
   f.output = output;
   identify(f);
-  // An input file that does not exist is reported missing when the run opens it.
-  if (!output && !f.exists) f.known = false;
+  // An input file that does not exist is reported missing when the run opens it, unless an
+  // output created before that moment would be it: echo.out, created first of all.
+  f.missing = !output && !f.exists;
 }
 
 // Reads the data records of control.inp up to record `upto`: names[k-1] and lines[k-1] for
@@ -164,12 +166,16 @@ int read_control_names(int upto, char names[][NAMELEN + 1], int* lines) {
   end_run(EXIT_IO);
 }
 
-// Compares every output among files[0..n-1] with every file before it and every input.
+// Compares every output among files[0..n-1] with every output before it and every input
+// (an input that does not exist only with echo.out, files[kEcho]).
+constexpr int kEcho = 1;
+
 void compare(const RunFile* files, int n) {
   for (int i = 0; i < n; ++i) {
     if (!files[i].output) continue;
     for (int k = 0; k < n; ++k) {
       if (k == i || (files[k].output && k > i)) continue;
+      if (files[k].missing && i != kEcho) continue;
       if (same_file(files[i], files[k])) conflict(files[i], files[k]);
     }
   }

@@ -12,9 +12,9 @@
 namespace kavo {
 
 // Before echo.out is opened: control.inp's records 1 to 6 against control.inp and echo.out.
-// Nothing is checked when control.inp cannot be read; names of input files that do not exist
-// are left to the missing-file message of the opening step, and records that are missing to
-// the read that needs them.
+// Nothing is checked when control.inp cannot be read; an input file that does not exist is left
+// to the missing-file message of the opening step (unless it is echo.out, which the run would
+// create before opening it), and records that are missing to the read that needs them.
 void check_run_files();
 
 // Once the number of solutes and the sorption option are known: the output file names of the

@@ -182,6 +182,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "kavo: the echo file \"echo.out\" is the same file as the parameter file "
                   "\"echo.out\" (control.inp, line 2); the run stops before writing it\n",
                   ""},
+        FilesCase{"parameter_file_named_echo_out_before_there_is_one",
+                  {{"control.inp", "params.inp", "echo.out"}}, nullptr,
+                  "kavo: the echo file \"echo.out\" is the same file as the parameter file "
+                  "\"echo.out\" (control.inp, line 2); the run stops before writing it\n",
+                  ""},
         FilesCase{"echo_out_a_link_to_the_parameter_file", {}, echo_links_to_parameter_file,
                   "kavo: the echo file \"echo.out\" is the same file as the parameter file "
                   "\"params.inp\" (control.inp, line 2); the run stops before writing it\n",
