@@ -147,7 +147,7 @@ void implied_point_warning(int entry, const char* buf, const records::FieldSpan&
   char value[40];
   short_e(v, value, sizeof value);
   const int last = f.column + (f.width > 0 ? f.width : 1) - 1;
-  char line[8 * LINELEN + 2048];
+  char line[16 * LINELEN];
   std::snprintf(line, sizeof line,
                 "%s, line %ld, columns %d-%d: %s read as %s by the implied decimal point of %s "
                 "(write \"%s.\" if %s is meant)",
