@@ -7,12 +7,11 @@
 //   - plausibility warnings on standard error, each once, changing no result.
 //
 // Expected numbers in the warnings are hand calculations from the input set "dynamic_steady_flow"
-// (two reaches; Q = 2 m3/s at the top, lateral inflow 0.001 and 0.002 - 0.0005 m3/s/m, channel
-// areas 3 and 4 m2; segment centres of reach 1 at 12.5 .. 87.5 m, of reach 2 at 105 .. 155 m):
-// the fastest segment of reach 1 is its last, Q = 2 + 0.001 * 87.5 = 2.0875, u = 0.6958 m/s; of
-// reach 2 its first, Q = 2.1 + 0.0015 * 5 = 2.1075... the flow rule of the model (half of the
-// lateral inflow of both neighbouring segments) gives 2.1825 at the first centre of reach 2,
-// u = 0.5456 m/s.
+// (Q = 2 m3/s at the top; reach 1: 4 segments of 25 m, lateral inflow 0.001 m3/s/m, area 3 m2;
+// reach 2: 6 segments of 10 m, net lateral inflow 0.0015 m3/s/m, area 4 m2).  The flow rule
+// Q_1 = Q_up + q_1 dx_1 / 2, Q_i+1 = Q_i + (q_i dx_i + q_i+1 dx_i+1) / 2 gives Q = 2.0875 at
+// the last centre of reach 1 (u = 0.6958 m/s) and 2.1825 at the last centre of reach 2
+// (u = 0.5456 m/s), the fastest segments of the reaches.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +61,15 @@ std::string changes(const std::map<std::string, std::string>& before,
   for (const auto& [name, what] : after)
     if (before.find(name) == before.end()) out += "new: " + name + "\n";
   return out;
+}
+
+// Entries of `before` that are gone or changed in `after` (new entries are not counted).
+std::string changed_inputs(const std::map<std::string, std::string>& before,
+                           const std::map<std::string, std::string>& after) {
+  std::map<std::string, std::string> kept;
+  for (const auto& [name, what] : after)
+    if (before.count(name) != 0) kept[name] = what;
+  return changes(before, kept);
 }
 
 std::string crlf(const std::string& text) {
@@ -257,8 +265,10 @@ TEST_P(LocatedReadError, FileLineColumnsDescriptorTextAndHints) {
   const std::string path = dir + "/" + c.file;
   if (c.windows) kavotest::spit(path, crlf(kavotest::slurp(path)));
   const std::string echo_golden = kavotest::slurp(kavotest::case_dir(A) + "/echo.expected");
+  const auto before = snapshot(dir);
   kavotest::RunResult r = kavotest::run_kavo(dir);
   EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(changed_inputs(before, snapshot(dir)), "") << "the input files are kept as they are";
   EXPECT_EQ(kavotest::diff_lines(c.out, r.out), "");
   EXPECT_EQ(kavotest::diff_lines(c.err, r.err), "");
   // echo.out is what it would be without the location: the golden run's text up to the point
@@ -346,8 +356,10 @@ TEST_P(FatalCheck, MessageOnScreenAndInEchoStatusTwoNoResult) {
   std::string dir = kavotest::prepare(c.input_set, c.edits, &why);
   ASSERT_FALSE(dir.empty()) << why;
   kavotest::RunDirGuard guard{dir};
+  const auto before = snapshot(dir);
   kavotest::RunResult r = kavotest::run_kavo(dir);
   EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(changed_inputs(before, snapshot(dir)), "") << "the input files are kept as they are";
   EXPECT_EQ(kavotest::diff_lines(std::string(c.message) + kNotice, r.out), "");
   const std::string echo = kavotest::slurp(dir + "/echo.out");
   const std::string msg = c.message;
