@@ -554,6 +554,18 @@ INSTANTIATE_TEST_SUITE_P(
                       "        0.001          0.0       3000.0          1.0"}},
                     "kavo: warning: reach 1: velocity Q/A = 0.0006708 m/s below 0.001 m/s "
                     "(discharge and area in m3/s and m2?)\n"},
+        // Reach 2 with a channel of 0.1 m2: 2.1825 / 0.1 = 21.825 m/s (the sum lies a little above,
+        // so four digits round up); D = 500 m2/s and a step of
+        // 0.0001 h keep its Peclet (0.44) and Courant (0.79) numbers low.
+        WarningCase{"velocity_above_ten_metres_per_second",
+                    {{"params.inp", "       0.0025  time step [hr]", "       0.0001"},
+                     {"params.inp",
+                      "    6          60.          5.0          2.0       2.0e-4  reach 2",
+                      "    6          60.        500.0          2.0       2.0e-4  reach 2"},
+                     {"flow.inp", "        0.002       0.0005          4.0          1.0",
+                      "        0.002       0.0005          0.1          1.0"}},
+                    "kavo: warning: reach 2: velocity Q/A = 21.83 m/s above 10 m/s (a discharge "
+                    "in L/s instead of m3/s?)\n"},
         WarningCase{"dispersion_above_1000",
                     {{"params.inp",
                       "    4         100.         20.0          1.0       1.0e-4  reach 1",
