@@ -125,10 +125,11 @@ struct Rec {
 };
 
 // Records a field of a read in the trace (when there is one and it has room).
-void trace_field(Rec& r, const Node& nd, long width) {
+inline void trace_field(Rec& r, const Node& nd, long width) {
   FieldTrace* t = r.trace;
+  if (t == nullptr) return;
   long item = r.nread++;
-  if (t == nullptr || t->n >= MAX_TRACE) return;
+  if (t->n >= MAX_TRACE) return;
   FieldSpan& f = t->field[t->n++];
   f.column = static_cast<int>(r.col + 1);
   f.width = static_cast<int>(width);
