@@ -85,6 +85,7 @@ std::string crlf(const std::string& text) {
 
 struct FilesCase {
   const char* name;
+  const char* input_set;
   std::vector<Edit> edits;
   void (*setup)(const std::string& dir);  // links and files the case needs, or nullptr
   const char* err;                        // the whole of standard error
@@ -98,7 +99,7 @@ class RunFiles : public ::testing::TestWithParam<FilesCase> {};
 TEST_P(RunFiles, OutputThatIsAnInputOrAnotherOutputIsRefusedAndNothingIsEmptied) {
   const FilesCase& c = GetParam();
   std::string why;
-  std::string dir = kavotest::prepare(A, c.edits, &why);
+  std::string dir = kavotest::prepare(c.input_set, c.edits, &why);
   ASSERT_FALSE(dir.empty()) << why;
   kavotest::RunDirGuard guard{dir};
   if (c.setup != nullptr) c.setup(dir);
@@ -144,73 +145,80 @@ void hard_link_of_data_file(const std::string& dir) {
 INSTANTIATE_TEST_SUITE_P(
     Control, RunFiles,
     ::testing::Values(
-        FilesCase{"parameter_file_as_estimates_file",
+        FilesCase{"parameter_file_as_estimates_file", A,
                   {{"control.inp", "parest.out", "params.inp"}}, nullptr,
                   "kavo: control.inp, line 7: the parameter estimates file \"params.inp\" is the "
                   "same file as the parameter file \"params.inp\" (control.inp, line 2); the run "
                   "stops before writing it\n",
                   ""},
-        FilesCase{"echo_file_as_nlsqfit_output", {{"control.inp", "nlsq.out", "./echo.out"}},
+        FilesCase{"echo_file_as_nlsqfit_output", A, {{"control.inp", "nlsq.out", "./echo.out"}},
                   nullptr,
                   "kavo: control.inp, line 8: the NLSQFIT output file \"./echo.out\" is the same "
                   "file as the echo file \"echo.out\"; the run stops before writing it\n",
                   ""},
-        FilesCase{"control_file_as_solute_output", {{"control.inp", "solute1.out", "control.inp"}},
+        FilesCase{"control_file_as_solute_output", A, {{"control.inp", "solute1.out", "control.inp"}},
                   nullptr,
                   "kavo: control.inp, line 9: the output file of solute 1 \"control.inp\" is the "
                   "same file as the control file \"control.inp\"; the run stops before writing "
                   "it\n",
                   "echo.out parest.out nlsq.out"},
-        FilesCase{"data_file_closed_earlier_as_solute_output",
+        FilesCase{"data_file_closed_earlier_as_solute_output", A,
                   {{"control.inp", "solute1.out", "data.inp"}}, nullptr,
                   "kavo: control.inp, line 9: the output file of solute 1 \"data.inp\" is the "
                   "same file as the data file \"data.inp\" (control.inp, line 5); the run stops "
                   "before writing it\n",
                   "echo.out parest.out nlsq.out"},
-        FilesCase{"nlsqfit_input_by_another_path_as_solute_output",
+        FilesCase{"nlsqfit_input_by_another_path_as_solute_output", A,
                   {{"control.inp", "solute1.out", "sub/../nlsq.inp"}}, subdirectory,
                   "kavo: control.inp, line 9: the output file of solute 1 \"sub/../nlsq.inp\" is "
                   "the same file as the NLSQFIT input file \"nlsq.inp\" (control.inp, line 6); "
                   "the run stops before writing it\n",
                   "echo.out parest.out nlsq.out"},
-        FilesCase{"estimates_file_again_as_solute_output",
+        // Set B (sorption): control.inp line 8 solute1.out, line 9 sorbed1.out.
+        FilesCase{"sorbed_file_the_solute_output_again", "dynamic_unsteady_reactive",
+                  {{"control.inp", "sorbed1.out", "./solute1.out"}}, nullptr,
+                  "kavo: control.inp, line 9: the sorbed-concentration file of solute 1 "
+                  "\"./solute1.out\" is the same file as the output file of solute 1 "
+                  "\"solute1.out\" (control.inp, line 8); the run stops before writing it\n",
+                  "echo.out parest.out nlsq.out"},
+        FilesCase{"estimates_file_again_as_solute_output", A,
                   {{"control.inp", "solute1.out", "./parest.out"}}, nullptr,
                   "kavo: control.inp, line 9: the output file of solute 1 \"./parest.out\" is the "
                   "same file as the parameter estimates file \"parest.out\" (control.inp, line "
                   "7); the run stops before writing it\n",
                   "echo.out parest.out nlsq.out"},
-        FilesCase{"one_new_output_named_twice", {{"control.inp", "nlsq.out", "./parest.out"}},
+        FilesCase{"one_new_output_named_twice", A, {{"control.inp", "nlsq.out", "./parest.out"}},
                   nullptr,
                   "kavo: control.inp, line 8: the NLSQFIT output file \"./parest.out\" is the "
                   "same file as the parameter estimates file \"parest.out\" (control.inp, line "
                   "7); the run stops before writing it\n",
                   ""},
-        FilesCase{"parameter_file_named_echo_out", {{"control.inp", "params.inp", "echo.out"}},
+        FilesCase{"parameter_file_named_echo_out", A, {{"control.inp", "params.inp", "echo.out"}},
                   echo_is_a_parameter_file,
                   "kavo: the echo file \"echo.out\" is the same file as the parameter file "
                   "\"echo.out\" (control.inp, line 2); the run stops before writing it\n",
                   ""},
-        FilesCase{"parameter_file_named_echo_out_before_there_is_one",
+        FilesCase{"parameter_file_named_echo_out_before_there_is_one", A,
                   {{"control.inp", "params.inp", "echo.out"}}, nullptr,
                   "kavo: the echo file \"echo.out\" is the same file as the parameter file "
                   "\"echo.out\" (control.inp, line 2); the run stops before writing it\n",
                   ""},
-        FilesCase{"echo_out_a_link_to_the_parameter_file", {}, echo_links_to_parameter_file,
+        FilesCase{"echo_out_a_link_to_the_parameter_file", A, {}, echo_links_to_parameter_file,
                   "kavo: the echo file \"echo.out\" is the same file as the parameter file "
                   "\"params.inp\" (control.inp, line 2); the run stops before writing it\n",
                   ""},
-        FilesCase{"solute_output_a_link_to_the_flow_file", {}, solute_output_links_to_flow_file,
+        FilesCase{"solute_output_a_link_to_the_flow_file", A, {}, solute_output_links_to_flow_file,
                   "kavo: control.inp, line 9: the output file of solute 1 \"solute1.out\" is the "
                   "same file as the flow file \"flow.inp\" (control.inp, line 4); the run stops "
                   "before writing it\n",
                   "echo.out parest.out nlsq.out"},
-        FilesCase{"dangling_link_to_the_other_estimation_output", {},
+        FilesCase{"dangling_link_to_the_other_estimation_output", A, {},
                   dangling_link_to_nlsqfit_output,
                   "kavo: control.inp, line 8: the NLSQFIT output file \"nlsq.out\" is the same "
                   "file as the parameter estimates file \"parest.out\" (control.inp, line 7); the "
                   "run stops before writing it\n",
                   ""},
-        FilesCase{"hard_link_of_the_data_file", {}, hard_link_of_data_file,
+        FilesCase{"hard_link_of_the_data_file", A, {}, hard_link_of_data_file,
                   "kavo: control.inp, line 8: the NLSQFIT output file \"nlsq.out\" is the same "
                   "file as the data file \"data.inp\" (control.inp, line 5); the run stops before "
                   "writing it\n",
