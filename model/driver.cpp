@@ -12,7 +12,10 @@
 
 #include "model/estimation.hpp"
 #include "model/input.hpp"
+#include "model/input_warnings.hpp"
+#include "model/run_files.hpp"
 #include "model/solver.hpp"
+#include "model/step_bound.hpp"
 
 namespace kavo {
 
@@ -70,17 +73,20 @@ void header(const char* title) {
 
 void maininit() {
   fill_ldevices();
+  check_run_files();
   header(kTitle);
   openfile();
   init();
   input();
   settype();
+  check_final_steps();
   if (kavo1.QINT == 0.0) {
     flowinit();
   } else {
     qweights();
     qainit();
   }
+  input_warnings();
   preproc();
   steady(kavod.NSEGTOT);
   starinit();

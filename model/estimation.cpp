@@ -12,6 +12,7 @@
 
 #include "model/estimation_fit.hpp"
 #include "model/input.hpp"
+#include "model/step_bound.hpp"
 
 namespace kavo {
 
@@ -153,6 +154,7 @@ void estimate_group(int r) {
     if (k > kavod.NPRLOC) error9(1, r, k, kavod.NPRLOC);
     if (kavo1.PRSEG[k] + 1 > kavo1.NSEGSIM) error8(2, kavod.PREFF[k], end_sim);
     kavo1.TFINALEST = kavoest.XM[kavoest.NOBS] + 2.0 * kavo1.DT;
+    check_estimation_steps();
   } else {
     for (int j = 1; j <= kavoest.NOBS; ++j)
       if (kavoest.XM[j] > end_sim) error8(3, kavoest.XM[j], end_sim);

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "model/record_checks.hpp"
+#include "model/run_files.hpp"
 #include "model/solver.hpp"
 
 namespace kavo {
@@ -51,6 +53,14 @@ int channel_holding(const char* path) {
       return e;
   }
   return 0;
+}
+
+// A main channel cross-sectional area of 0 or less: every concentration divides by it.
+[[noreturn]] void area_error(int entry, long line, double area) {
+  const int ln = static_cast<int>(line);
+  const records::Item items[] = {Astr(ldevices.unit[entry].name), I(ln), D(area)};
+  fatal_input("(/,/,2X,'Error: The main channel cross-sectional area must be greater than zero.',/,/,10X,'File          : ',A,/,10X,'Line          : ',I8,/,10X,'Area Specified: ',1P,E16.8,/,/)",
+              items, 3);
 }
 
 // First segment of reach r.
@@ -102,7 +112,8 @@ int nprstep_of(double prtint, double dt) {
 void getline(int entry, char* buf) {
   records::Status st;
   for (;;) {
-    if (records::read_line_st(ldevices.unit[entry], buf, LINELEN, &st) != 0) io_failure(st);
+    if (records::read_line_st(ldevices.unit[entry], buf, LINELEN, &st) != 0)
+      line_read_failure(entry, st);
     buf[LINELEN] = '\0';
     if (buf[0] != '#') return;
   }
@@ -116,7 +127,7 @@ void getfields(const char* buf, const char* fmt, records::Items items) {
 void readrec(int entry, const char* fmt, records::Items items) {
   char buf[LINELEN + 1];
   getline(entry, buf);
-  getfields(buf, fmt, items);
+  read_checked(entry, buf, fmt, items);
 }
 
 void openin(int entry, const char* name, int len) {
@@ -128,6 +139,7 @@ void openin(int entry, const char* name, int len) {
     records::Unit screen = records::stdout_unit(6);
     put(screen, fmt, {A(name, len)});
     if (ldevices.unit[LD_ECHO].kind != records::UNIT_CLOSED) echo(fmt, {A(name, len)});
+    missing_name_hint(path);
     end_run(EXIT_INPUT);
   }
   int err = records::open_read(ldevices.unit[entry], path, ldevices.number[entry]);
@@ -488,11 +500,13 @@ void qsteady() {
     int s = first_seg(r);
     readrec(LD_FLOW, "(70D13.5)", {D(kavo1.LATQIN[s]), D(kavod.LATQOUT[s]), D(kavo1.ACHAN[s]),
                                  Darr(&kavo1.LATCIN[s][1], nsol)});
+    const long line = ldevices.unit[LD_FLOW].records;
     fill_reach(kavo1.LATQIN, r);
     fill_reach(kavod.LATQOUT, r);
     fill_reach(kavo1.ACHAN, r);
     for (int j = 1; j <= nsol; ++j) fill_reach(kavo1.LATCIN, r, j);
     echo("(10X,I5,1P,3(5X,E11.5))", {I(r), D(kavo1.LATQIN[s]), D(kavod.LATQOUT[s]), D(kavo1.ACHAN[s])});
+    if (!(kavo1.ACHAN[s] > 0.0)) area_error(LD_FLOW, line, kavo1.ACHAN[s]);
   }
   for (int j = 1; j <= nsol; ++j) {
     echo("(/,/,10X,'Initial Lateral Inflow Concentrations, Solute #',I3,/,10X,51('-'))", {I(j)});
@@ -532,6 +546,8 @@ void readq() {
   readrec(LD_FLOW, "(70D13.5)", {Darr(&kavo1.QLOCLAT[1], nq)});
   readrec(LD_FLOW, "(70D13.5)", {Darr(&kavo1.QLOCQ[1], nq)});
   readrec(LD_FLOW, "(70D13.5)", {Darr(&kavo1.QLOCA[1], nq)});
+  for (int k = 1; k <= nq; ++k)
+    if (!(kavo1.QLOCA[k] > 0.0)) area_error(LD_FLOW, ldevices.unit[LD_FLOW].records, kavo1.QLOCA[k]);
   kavo1.QLOCLAT[nq + 1] = kavo1.QLOCLAT[nq];
   for (int j = 1; j <= kavo1.NSOL; ++j) {
     double row[MAXFLOWLOC + 1];
@@ -608,6 +624,7 @@ void input() {
   input1();
   input2();
   input3();
+  check_solute_output_files(kavo1.NSOL, kavod.ISORB);
   if (kavod.IDECAY == 1) input4();
   if (kavod.ISORB == 1) input5();
   input6();

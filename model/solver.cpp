@@ -19,10 +19,12 @@
 // last printed digits depend on it, so expressions are not rearranged.
 #include "model/solver.hpp"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
 #include "model/input.hpp"
+#include "model/input_warnings.hpp"
 #include "model/state.hpp"
 #include "records/records.hpp"
 
@@ -401,6 +403,7 @@ void dynamic() {
         if (std::fabs(k.TNEXT - k.TIME + k.DT) > ALIGN_TOL) {
           const double start = k.TIME - k.DT;
           echo(kWarnAlign, {records::D(k.TNEXT), records::D(start)});
+          warn_unaligned_change(k.TNEXT, start);
         }
         update(n, k.TIME);
       } while (!(k.TNEXT + STOP_TOL >= k.TIME));
@@ -671,7 +674,9 @@ int output_pass_count(double time, double tfinal, double dt, int nprstep) {
   else
     kq = static_cast<int>(quotient);
   if (nprstep == 0) return 0;
-  return (kq + 1) / nprstep + 1;
+  // Formed in 64 bits: kq + 1 and the quotient + 1 can pass INT_MAX (nprstep = 1).
+  const long long nout = (static_cast<long long>(kq) + 1) / nprstep + 1;
+  return nout > INT_MAX ? INT_MAX : static_cast<int>(nout);
 }
 
 void run_output_passes() {

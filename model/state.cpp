@@ -178,6 +178,19 @@ void reset_state() {
 }
 
 void set_end_run_handler(EndRunHandler h) { g_end_run = h; }
+bool end_run_handler_installed() { return g_end_run != nullptr; }
+
+namespace {
+bool g_warnings = true;
+}  // namespace
+
+void set_warnings_enabled(bool on) { g_warnings = on; }
+
+void warning(const char* text) {
+  if (!g_warnings) return;
+  std::fprintf(stderr, "kavo: warning: %s\n", text);
+  std::fflush(stderr);
+}
 
 void end_run(int status) {
   std::fflush(stdout);
@@ -238,6 +251,12 @@ void error7(int code, int first, int second) {
 void error8(int code, double first, double second) {
   const records::Item v[] = {records::D(first), records::D(second)};
   report(kError8, code, v, 2, NOTICE_FREE_FORM);
+}
+
+void fatal_input(const char* fmt, const records::Item* items, int nitems) {
+  const char* const text[] = {fmt};
+  const MessageTable t = {"fatal_input", text, 1, nullptr};
+  report(t, 1, items, nitems, NOTICE_FREE_FORM);
 }
 
 void error9(int code, int first, int second, int third) {

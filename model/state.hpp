@@ -245,6 +245,12 @@ constexpr int EXIT_INPUT = 2;  // a fatal input error (including a missing input
 // installed handler returns, std::exit is called anyway.
 using EndRunHandler = void (*)(int status);
 void set_end_run_handler(EndRunHandler h);  // nullptr restores the default
+bool end_run_handler_installed();
+
+// Warnings of the input checks: one line "kavo: warning: <text>" on standard error, unless they
+// are switched off (a fuzz driver, which runs the model many thousand times).
+void warning(const char* text);
+void set_warnings_enabled(bool on);
 [[noreturn]] void end_run(int status);
 
 // Record-layer failure: without a handler, the diagnostic on standard error and status 1
@@ -278,6 +284,10 @@ void echo(const char* fmt, records::Items items);
 //   3 observation distance below the simulated segments of its group (XM(J), XSEG(NSEGSIM))
 // Codes of `error9` (three integers):
 //   1 more observed groups than print locations in a dynamic run (reach r, group k, NPRLOC)
+// A fatal input error of a message of the caller's own (a format text and its items), reported
+// like the routines above: the message on the screen and in echo.out, the free-form notice on
+// the screen, the end of the run with EXIT_INPUT.
+[[noreturn]] void fatal_input(const char* fmt, const records::Item* items, int nitems);
 [[noreturn]] void error7(int code, int first, int second);
 [[noreturn]] void error8(int code, double first, double second);
 [[noreturn]] void error9(int code, int first, int second, int third);

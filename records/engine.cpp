@@ -120,7 +120,30 @@ struct Rec {
   bool internal;
   Unit* unit;      // external write
   int os_error;    // errno of a write the system refused
+  FieldTrace* trace = nullptr;  // read: where the fields lay (may be null)
+  long nread = 0;               // read: values taken so far
 };
+
+// Records a field of a read in the trace (when there is one and it has room).
+inline void trace_field(Rec& r, const Node& nd, long width) {
+  FieldTrace* t = r.trace;
+  if (t == nullptr) return;
+  long item = r.nread++;
+  if (t->n >= MAX_TRACE) return;
+  FieldSpan& f = t->field[t->n++];
+  f.column = static_cast<int>(r.col + 1);
+  f.width = static_cast<int>(width);
+  f.kind = nd.kind;
+  f.w = nd.w;
+  f.d = nd.d;
+  f.item = item;
+}
+
+// Marks the field recorded last as the one the read failed on.
+int trace_failed(Rec& r, int rc) {
+  if (r.trace != nullptr && r.trace->n > 0) r.trace->failed = 1;
+  return rc;
+}
 
 struct Cursor {
   const Item* it;
@@ -225,7 +248,8 @@ int get_item(Rec& r, const Node& nd, const Item& it, long elem) {
     if (it.kind != ITEM_STRING) return ERR_ITEM_TYPE;
     long len = it.len > 0 ? it.len : 0;
     long w = nd.w < 0 ? len : nd.w;
-    if (r.col + w > r.limit) return ERR_END_OF_RECORD;
+    trace_field(r, nd, w);
+    if (r.col + w > r.limit) return trace_failed(r, ERR_END_OF_RECORD);
     char* dst = static_cast<char*>(it.data) + elem * len;
     // Field column j of the string: the rightmost len columns when w >= len, else the w columns
     // followed by blanks.
@@ -239,7 +263,10 @@ int get_item(Rec& r, const Node& nd, const Item& it, long elem) {
   }
   bool want_int = nd.kind == NODE_I;
   if (it.kind != (want_int ? ITEM_INT : ITEM_DOUBLE)) return ERR_ITEM_TYPE;
-  if (r.col + nd.w > r.limit) return ERR_END_OF_RECORD;
+  if (r.col + nd.w > r.limit) {
+    trace_field(r, nd, nd.w);
+    return trace_failed(r, ERR_END_OF_RECORD);
+  }
   long avail = r.cap - r.col;
   if (avail < 0) avail = 0;
   if (avail > nd.w) avail = nd.w;
@@ -252,13 +279,14 @@ int get_item(Rec& r, const Node& nd, const Item& it, long elem) {
     n = static_cast<const char*>(comma) - p;
     advance = n + 1;
   }
+  trace_field(r, nd, n);
   int rc;
   if (want_int) {
     rc = fields::read_int(p, static_cast<int>(n), static_cast<int*>(it.data) + elem);
   } else {
     rc = fields::read_real(p, static_cast<int>(n), nd.d, static_cast<double*>(it.data) + elem);
   }
-  if (rc) return rc;
+  if (rc) return trace_failed(r, rc);
   r.col += advance;
   return 0;
 }
@@ -463,10 +491,15 @@ int write_internal_fmt(char* buf, int len, const Format& f, const Item* items, i
 }
 
 int read_internal_fmt(const char* buf, int len, const Format& f, const Item* items, int nitems,
-                      Status* st) {
+                      Status* st, FieldTrace* trace = nullptr) {
   clear(st);
+  if (trace != nullptr) {
+    trace->n = 0;
+    trace->failed = 0;
+  }
   long cap = len > 0 ? len : 0;
   Rec r{const_cast<char*>(buf), cap, cap > MAX_RECORD ? cap : MAX_RECORD, 0, 0, true, nullptr, 0};
+  r.trace = trace;
   int rc = run(f, items, nitems, r, false);
   if (rc) fill(st, rc, false, nullptr, nullptr, 0);
   return rc;
@@ -532,6 +565,22 @@ int read_internal_st(const char* buf, int len, const Format& f, Items items, Sta
   return read_internal_fmt(buf, len, f, items.begin(), static_cast<int>(items.size()), st);
 }
 
+int read_internal_st(const char* buf, int len, const char* fmt, Items items, Status* st,
+                     FieldTrace* trace) {
+  if (trace != nullptr) {
+    trace->n = 0;
+    trace->failed = 0;
+  }
+  int rc = 0;
+  int column = 0;
+  const Format* f = lookup(fmt, &rc, &column);
+  if (!f) {
+    fill(st, rc, false, nullptr, fmt, column);
+    return rc;
+  }
+  return read_internal_fmt(buf, len, *f, items.begin(), static_cast<int>(items.size()), st, trace);
+}
+
 int read_line_st(Unit& u, char* buf, int len, Status* st) {
   clear(st);
   if (!unit_usable(u, false)) {
@@ -585,6 +634,11 @@ int close_st(Unit& u, Status* st) {
 // ---- fatal layer ---------------------------------------------------------------------------
 
 void fatal(const Status& st) {
+  print_diagnostic(st);
+  std::exit(1);
+}
+
+void print_diagnostic(const Status& st) {
   std::fflush(stdout);
   if (st.internal) {
     std::fprintf(stderr, "I/O error %d in %s, internal file: %s\n", st.number,
@@ -601,7 +655,6 @@ void fatal(const Status& st) {
     std::fprintf(stderr, "format %s\n", st.fmt);
     std::fprintf(stderr, "%*s^\n", 7 + st.fmt_column - 1, "");
   }
-  std::exit(1);
 }
 
 void close(Unit& u) {

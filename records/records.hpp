@@ -157,6 +157,27 @@ struct Status {
   int os_error;          // 102: the errno of the refused write, else 0
 };
 
+// ---- where the fields of a read lay ---------------------------------------------------------------
+// A traced internal read records every field it takes apart, so that the caller can point at a
+// field (a conversion that failed is the last field recorded, with `failed` set) or look at the
+// text a value came from.
+constexpr int MAX_TRACE = 128;
+
+struct FieldSpan {
+  int column;     // 1-based first column of the field in the record
+  int width;      // columns taken as the field's text (a comma ends a field early)
+  NodeKind kind;  // edit descriptor: NODE_I, NODE_F, NODE_E, NODE_D, NODE_G or NODE_A
+  int w;          // its width (-1 for A without width) ...
+  int d;          // ... and decimals
+  long item;      // 0-based index of the value over all elements of all items
+};
+
+struct FieldTrace {
+  int n;          // fields recorded, at most MAX_TRACE (fields beyond it are not recorded)
+  int failed;     // 1: the last field recorded is the one the read failed on
+  FieldSpan field[MAX_TRACE];
+};
+
 // ---- checked layer (never ends the process) ------------------------------------------------------
 int write_st(Unit& u, const char* fmt, Items items, Status* st);
 int write_st(Unit& u, const Format& f, Items items, Status* st);
@@ -164,6 +185,9 @@ int write_st(Unit& u, const Format& f, Items items, Status* st);
 int write_internal_st(char* buf, int len, const char* fmt, Items items, Status* st);
 int read_internal_st(const char* buf, int len, const char* fmt, Items items, Status* st);
 int read_internal_st(const char* buf, int len, const Format& f, Items items, Status* st);
+// The same with a trace of the fields (cleared first; `trace` may be null).
+int read_internal_st(const char* buf, int len, const char* fmt, Items items, Status* st,
+                     FieldTrace* trace);
 // "(A500)": next record of the unit into buf[0..len-1], blank padded / cut; 217 at end of file.
 int read_line_st(Unit& u, char* buf, int len, Status* st);
 // The same with an item list of run-time length (items[0..nitems-1]).
@@ -188,5 +212,7 @@ void write_freeform_stdout(Items items);
 // Writes the diagnostic of a failed operation to standard error (two lines where a file is
 // involved) and ends the process with status 1.
 [[noreturn]] void fatal(const Status& st);
+// The same diagnostic without ending the process (for a caller that adds lines of its own).
+void print_diagnostic(const Status& st);
 
 }  // namespace records

@@ -38,6 +38,7 @@ void harness_init(const char* name) {
   // The model's screen messages (fatal input errors) are not wanted in the fuzzer's log.
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
   kavo::set_end_run_handler(on_end_of_run);
+  kavo::set_warnings_enabled(false);  // thousands of runs would fill the log with them
 }
 
 const std::string& run_dir() { return g_dir; }

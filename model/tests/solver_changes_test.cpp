@@ -4,6 +4,8 @@
 // counting rules of the output passes.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -609,6 +611,8 @@ TEST_F(SolverChanges, OutputPassCount) {
       {0.0, -1.0, 0.5, 1, 0, "K = -2 gives none"},
       {0.0, -0.9, 0.5, 1, 1, "K = -1.8 truncated towards zero to -1"},
       {2.0, 2.0, 0.25, 4, 1, "no time span: one pass"},
+      {0.0, 1.0, 1e-10, 1, INT_MAX, "K beyond the int range: K + 1 and NOUT overflow no int"},
+      {0.0, 1e300, 8.0, 1, INT_MAX, "TFINAL = 1e300: clamped to the int range"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(output_pass_count(c.time, c.tfinal, c.dt, c.nprstep), c.nout) << c.why;

@@ -333,6 +333,23 @@ std::map<std::string, std::string> echo_before_message() {
   };
 }
 
+// Warnings of the cases whose edit changes what the input checks find (the checks run after
+// the parameter and flow files are read, so only a case that stops later shows them).
+std::map<std::string, std::string> warnings_of_edited_sets() {
+  return {
+      // reach 2 cut into 60 segments of 1 m: its Peclet number drops to 0.68, its Courant
+      // number 0.5473 m/s * 900 s / 1 m rises to 493.
+      {"print_location_below_simulated_segments",
+       "kavo: warning: reach 1: cell Peclet number u*dx/D = 34.8 above 2 (u = 0.6958 m/s, dx = "
+       "25 m, D = 0.5 m2/s): the solution may overshoot at a front; segments of at most 1.437 m "
+       "keep it at 2\n"
+       "kavo: warning: reach 1: Courant number u*dt/dx = 25.1 above 1 (u = 0.6958 m/s, dt = "
+       "900 s, dx = 25 m)\n"
+       "kavo: warning: reach 2: Courant number u*dt/dx = 493 above 1 (u = 0.5473 m/s, dt = "
+       "900 s, dx = 1 m)\n"},
+  };
+}
+
 class FatalInputError : public ::testing::TestWithParam<FatalCase> {};
 
 TEST_P(FatalInputError, MessageOnScreenAndAtEndOfEcho) {
@@ -344,7 +361,16 @@ TEST_P(FatalInputError, MessageOnScreenAndAtEndOfEcho) {
   kavotest::RunResult r = kavotest::run_kavo(dir);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(kavotest::diff_lines(std::string(c.message) + c.notice, r.out), "");
-  EXPECT_EQ(r.err, "");
+  // Standard error holds at most the warnings the input set earns, up to the point where the
+  // run stopped: a prefix of its reviewed warnings (of the unedited set, unless the edit
+  // changes them), ending at a line end.
+  static const std::map<std::string, std::string> own = warnings_of_edited_sets();
+  auto w = own.find(c.name);
+  const std::string warnings =
+      w != own.end() ? w->second
+                     : kavotest::slurp(kavotest::case_dir(c.input_set) + "/warnings.expected");
+  EXPECT_EQ(warnings.compare(0, r.err.size(), r.err), 0) << r.err;
+  EXPECT_TRUE(r.err.empty() || r.err.back() == '\n') << r.err;
   std::string echo = kavotest::slurp(dir + "/echo.out");
   const std::string msg = c.message;
   ASSERT_GE(echo.size(), msg.size());
@@ -447,53 +473,5 @@ INSTANTIATE_TEST_SUITE_P(
         IoCase{"data_file_without_count_of_last_reach", C,
                {{"data.inp", "", "    0\n    0\n"}}, "attempt to read past end of file"}),
     [](const ::testing::TestParamInfo<IoCase>& i) { return std::string(i.param.name); });
-
-// A control file that names a file the run has open as an output file ends the run with a
-// diagnostic and status 1 before that file is replaced: an input file, control.inp itself and
-// echo.out keep their contents.
-struct OpenFileCase {
-  const char* name;
-  Edit edit;
-  const char* kept;       // the file that must keep its contents
-  const char* err_words;  // part of the diagnostic
-};
-
-void PrintTo(const OpenFileCase& c, std::ostream* os) { *os << c.name; }
-
-class OutputNameOfAnOpenFile : public ::testing::TestWithParam<OpenFileCase> {};
-
-TEST_P(OutputNameOfAnOpenFile, RunEndsAndTheFileIsKept) {
-  const OpenFileCase& c = GetParam();
-  std::string why;
-  std::string dir = kavotest::prepare(A, {c.edit}, &why);
-  ASSERT_FALSE(dir.empty()) << why;
-  kavotest::RunDirGuard guard{dir};
-  const bool is_echo = std::string(c.kept) == "echo.out";
-  const std::string before = is_echo ? "" : kavotest::slurp(dir + "/" + c.kept);
-  kavotest::RunResult r = kavotest::run_kavo(dir);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find(c.err_words), std::string::npos) << r.err;
-  const std::string after = kavotest::slurp(dir + "/" + c.kept);
-  if (is_echo) {
-    // The run header and the file names read so far are still there.
-    EXPECT_EQ(kavotest::mask_clock(after).rfind(kavotest::kHeaderMasked, 0), 0u) << after;
-    EXPECT_NE(after.find("          PARAMETER ESTIMATES: parest.out"), std::string::npos) << after;
-  } else {
-    EXPECT_FALSE(before.empty());
-    EXPECT_EQ(after, before);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Control, OutputNameOfAnOpenFile,
-    ::testing::Values(
-        OpenFileCase{"parameter_file_as_estimates_file", {"control.inp", "parest.out", "params.inp"},
-                     "params.inp", "params.inp: already open on unit 11"},
-        OpenFileCase{"echo_file_as_nlsqfit_output", {"control.inp", "nlsq.out", "./echo.out"},
-                     "echo.out", "./echo.out: already open on unit 30"},
-        OpenFileCase{"control_file_as_solute_output", {"control.inp", "solute1.out", "control.inp"},
-                     "control.inp", "control.inp: already open on unit 10"}),
-    [](const ::testing::TestParamInfo<OpenFileCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -42,7 +42,12 @@ TEST_P(GoldenEcho, EchoFileMatchesReviewedGolden) {
   kavotest::RunDirGuard guard_r{r.dir};
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "") << "a run that ends normally writes nothing to the screen";
-  EXPECT_EQ(r.err, "");
+  // The input checks' warnings, and nothing else, on standard error (reviewed golden).
+  bool have_warnings = false;
+  const std::string warnings =
+      kavotest::slurp(kavotest::case_dir(name) + "/warnings.expected", &have_warnings);
+  ASSERT_TRUE(have_warnings) << "no golden warnings for " << name;
+  EXPECT_EQ(kavotest::diff_lines(warnings, r.err), "");
   bool exists = false;
   std::string golden = kavotest::slurp(kavotest::case_dir(name) + "/echo.expected", &exists);
   ASSERT_TRUE(exists) << "no golden echo for " << name;

@@ -225,6 +225,65 @@ TEST(ReadErrors, ItemsBeforeTheFaultAreAssigned) {
   EXPECT_EQ(r.values[1], "-777") << "the failed item keeps its value";
 }
 
+// The trace of a read names each field by its columns, descriptor and value index, so that a
+// caller can point at the field that failed: columns counted by hand from the formats.
+TEST(ReadTrace, ColumnsDescriptorsAndTheFailedField) {
+  struct TraceCase {
+    const char* text;
+    const char* fmt;
+    int nint, ndouble;          // items: nint ints, then ndouble doubles (one item each)
+    int rc;
+    const char* spans;          // "column:width:kind:w.d" per field, blank separated
+    int failed;
+    const char* why;
+  };
+  const std::vector<TraceCase> table = {
+      {"    4         100.          0.5", "(I5,2F13.0)", 1, 2, 0,
+       "1:5:I:5.0 6:13:F:13.0 19:13:F:13.0", 0, "every field in turn"},
+      {"   30\t150.", "(I5,F13.0)", 1, 1, 231, "1:5:I:5.0 6:13:F:13.0", 1,
+       "the tab field fails and is the last one recorded"},
+      {"  2.5,7", "(2D13.5)", 0, 2, 0, "1:5:D:13.5 7:13:D:13.5", 0,
+       "a comma ends the first field early"},
+      {"  1.0  2.0", "(1X,D4.1,1X,D4.1)", 0, 2, 0, "2:4:D:4.1 7:4:D:4.1", 0,
+       "columns passed over by X are no field"},
+      {"  1x", "(I4)", 1, 0, 231, "1:4:I:4.0", 1, "a single failing field"},
+      {"1", "(65534X,F5.0)", 0, 1, 219, "65535:5:F:5.0", 1, "a field beyond the longest record"},
+  };
+  for (const TraceCase& c : table) {
+    std::string text = c.text;
+    Line line(text);
+    int iv[4] = {0, 0, 0, 0};
+    double dv[4] = {0, 0, 0, 0};
+    std::vector<records::Item> items;
+    for (int k = 0; k < c.nint; ++k) items.push_back(records::I(iv[k]));
+    for (int k = 0; k < c.ndouble; ++k) items.push_back(records::D(dv[k]));
+    records::Status st;
+    records::FieldTrace trace;
+    trace.n = 99;  // the read clears it
+    int rc;
+    if (items.size() == 2)
+      rc = records::read_internal_st(line.buf, 500, c.fmt, {items[0], items[1]}, &st, &trace);
+    else if (items.size() == 3)
+      rc = records::read_internal_st(line.buf, 500, c.fmt, {items[0], items[1], items[2]}, &st,
+                                     &trace);
+    else
+      rc = records::read_internal_st(line.buf, 500, c.fmt, {items[0]}, &st, &trace);
+    EXPECT_EQ(rc, c.rc) << c.why;
+    std::string spans;
+    for (int k = 0; k < trace.n; ++k) {
+      const records::FieldSpan& f = trace.field[k];
+      const char kind = "?IFEDGA"[f.kind <= records::NODE_A ? f.kind : 0];
+      char one[64];
+      std::snprintf(one, sizeof one, "%s%d:%d:%c:%d.%d", k ? " " : "", f.column, f.width, kind,
+                    f.w, f.d);
+      spans += one;
+      EXPECT_EQ(f.item, k) << c.why;
+    }
+    EXPECT_EQ(spans, c.spans) << c.why;
+    EXPECT_EQ(trace.failed, c.failed) << c.why;
+  }
+}
+
 TEST(ReadLine, PaddingCuttingAndEndOfFile) {
   char path[] = "/tmp/records_readline_XXXXXX";
   int fd = mkstemp(path);
