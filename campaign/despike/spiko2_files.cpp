@@ -35,7 +35,7 @@ int spiko2_pass_files(const std::string& dir, SpikeSeries* s, SpikePass* p) {
   int rc = 0;
   for (int k = 0; k < 4; k++) {
     std::string path = dir + "/" + spiko2_plot_names[k];
-    d.f[k] = fopen(path.c_str(), "w");
+    d.f[k] = spike_create_exclusive(path.c_str());
     if (!d.f[k]) {
       fprintf(stderr, "spiko2: Plotdatei kann nicht angelegt werden: %s\n", path.c_str());
       rc = -1;
