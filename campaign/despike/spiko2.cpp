@@ -29,14 +29,30 @@ static void offer_save_again(GtkWidget* window, const std::string& path) {
   set_sensitive(window, "button_Spike_loeschen", FALSE);
 }
 
+// A plot that gnuplot could not draw is a failure of the run, reported when the run ends (after
+// the output, if any, was written). Returns the exit status 1.
+static int plot_failure(const char* written) {
+  if (written)
+    fprintf(stderr, "spiko2: ein Plot ist fehlgeschlagen, die Ausgabe ist geschrieben: %s\n", written);
+  else
+    fprintf(stderr, "spiko2: ein Plot ist fehlgeschlagen, nichts gespeichert\n");
+  return 1;
+}
+
 int spiko2_run(int* argc, char*** argv, const char* dir_text, Spiko2WindowHook hook, void* ctx) {
   SpikeSeries* s = &series;
+  if (spike_check_campaign("spiko2", dir_text) != 0) return 1;
   std::string dir(dir_text);
   SpikeRequest req;
   if (spike_load_request("spiko2", dir, &req) != 0) return 1;
+  if (spike_check_component("spiko2", req, dir + "/SPIKOdaten.txt") != 0) return 1;
   std::string probe = spiko2_probe_path(dir, req);
   FILE* pf = spike_open_input("spiko2", probe);
   if (!pf) return 1;
+  if (spike_check_text("spiko2", pf, probe) != 0) {
+    fclose(pf);
+    return 1;
+  }
   int rc = spike_read_probe(pf, req.component, s);
   fclose(pf);
   if (rc == SPIKE_READ_MARKED) return 0;
@@ -45,7 +61,11 @@ int spiko2_run(int* argc, char*** argv, const char* dir_text, Spiko2WindowHook h
             probe.c_str());
     return 1;
   }
+  if (spike_check_finite("spiko2", s, probe, probe) != 0) return 1;
+  // The probe file is the default output: refuse it before the review, not after.
+  if (spike_check_rewritable("spiko2", probe) != 0) return 1;
   spike_differences(s);
+  bool plot_failed = false;
 
   Spiko2State st{};
   GtkWidget* window = nullptr;
@@ -56,7 +76,7 @@ int spiko2_run(int* argc, char*** argv, const char* dir_text, Spiko2WindowHook h
     if (passes > 0) gtk_widget_destroy(window);
     passes++;
     spiko2_pass_files(dir, s, &pass);
-    spiko2_plots(dir, s, &pass);
+    if (spiko2_plots(dir, s, &pass) != 0) plot_failed = true;
     if (!toolkit) {
       if (!gtk_init_check(argc, argv)) {
         fprintf(stderr, "spiko2: keine Anzeige verfuegbar\n");
@@ -73,7 +93,7 @@ int spiko2_run(int* argc, char*** argv, const char* dir_text, Spiko2WindowHook h
     spiko2_dispose_plots(dir, st.keep_images, st.image_target);
     if (st.closed) {
       gtk_widget_destroy(window);
-      return 0;
+      return plot_failed ? plot_failure(nullptr) : 0;
     }
     if (st.finish == 1) break;
     s->count = 0;
@@ -87,10 +107,10 @@ int spiko2_run(int* argc, char*** argv, const char* dir_text, Spiko2WindowHook h
     gtk_main();
     if (st.closed) {
       gtk_widget_destroy(window);
-      return 0;
+      return plot_failed ? plot_failure(nullptr) : 0;
     }
   }
   gtk_widget_destroy(window);
   while (gtk_events_pending()) gtk_main_iteration();
-  return 0;
+  return plot_failed ? plot_failure(st.output_path.c_str()) : 0;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <unistd.h>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -517,6 +518,104 @@ TEST(Spiko2Window, WidgetsNamesAndLayout) {
     }
   }
   gtk_widget_destroy(w);
+}
+
+// Refused before any plot or window, through the real program: message naming the file,
+// status 1, every file of the campaign as before.
+TEST_F(Spiko2Run, HostileOrBrokenInputIsRefusedAndNothingChanges) {
+  struct Case {
+    const char* why;
+    std::function<void(const Campaign&, const std::string& probe)> prepare;
+    std::string message;  // after "spiko2: "; the file named follows
+    std::string file;     // relative to the campaign directory
+  } cases[] = {
+      {"component 5", []([[maybe_unused]] const Campaign& c, [[maybe_unused]] const std::string& probe) { write_file(c.dir + "/SPIKOdaten.txt", "0_00 3 5\n"); },
+       "Komponente 5 ist nicht 1, 2 oder 3, nichts geaendert: ", "/SPIKOdaten.txt"},
+      {"probe file read-only", []([[maybe_unused]] const Campaign& c, [[maybe_unused]] const std::string& probe) { chmod(probe.c_str(), 0444); },
+       "Datei ist schreibgeschuetzt, nichts geaendert: ", "/0_00/3_Probe_1_(A820).vel"},
+      {"raw copy empty", []([[maybe_unused]] const Campaign& c, [[maybe_unused]] const std::string& probe) { write_file(probe + ".orig", ""); },
+       "Rohdatenkopie ist keine regulaere, nicht leere Datei, nichts geaendert: ",
+       "/0_00/3_Probe_1_(A820).vel.orig"},
+      {"raw copy a dangling link", []([[maybe_unused]] const Campaign& c, [[maybe_unused]] const std::string& probe) { symlink("nowhere", (probe + ".orig").c_str()); },
+       "Rohdatenkopie ist keine regulaere, nicht leere Datei, nichts geaendert: ",
+       "/0_00/3_Probe_1_(A820).vel.orig"},
+      {"binary garbage", []([[maybe_unused]] const Campaign& c, [[maybe_unused]] const std::string& probe) { write_file(probe, std::string("\x7f" "ELF\x02\x01\x01\0\0", 9)); },
+       "Binaerdaten an Byte 1, keine Messwerte, nichts geaendert: ", "/0_00/3_Probe_1_(A820).vel"},
+      {"an infinite sample", []([[maybe_unused]] const Campaign& c, [[maybe_unused]] const std::string& probe) {
+         std::string v = read_file(probe);
+         size_t line3 = v.find('\n', v.find('\n', v.find('\n') + 1) + 1) + 1;
+         v.replace(line3, v.find('\t', line3) - line3, "-inf");
+         write_file(probe, v);
+       },
+       "Messwert 3 ist nan oder unendlich, nichts geaendert: ", "/0_00/3_Probe_1_(A820).vel"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.why);
+    PointData p = smooth_point(100);
+    p.corx[40] = 0.0;
+    write_file(probe, probe_text(p, "h\n"));
+    k.prepare(c, probe);
+    auto snapshot = [&]() {
+      std::string all;
+      for (const std::string& d : {c.dir, c.lamella_dir})
+        for (const auto& name : list_dir(d)) all += name + "\n" + read_file(d + "/" + name) + "\n";
+      return all;
+    };
+    std::string before = snapshot();
+    std::string err;
+    // Under a time limit: a program that does not refuse opens its window and waits (124).
+    EXPECT_EQ(run_argv({"/usr/bin/timeout", "20", SPIKO2_BIN, c.dir}, c, nullptr, &err), 1);
+    EXPECT_EQ(err, "spiko2: " + k.message + c.dir + k.file + "\n");
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(recorded_calls(c).empty());
+    for (const auto& name : list_dir(c.lamella_dir)) remove_tree(c.lamella_dir + "/" + name);
+    write_file(c.dir + "/SPIKOdaten.txt", "0_00\t3\t2\n");
+  }
+  std::string err;
+  EXPECT_EQ(run_program(SPIKO2_BIN, c.root + "/none", c, &err), 1);
+  EXPECT_EQ(err, "spiko2: Kampagnenverzeichnis nicht gefunden: " + c.root + "/none\n");
+  EXPECT_EQ(run_program(SPIKO2_BIN, c.dir + "/SPIKOdaten.txt", c, &err), 1);
+  EXPECT_EQ(err, "spiko2: Kampagnenverzeichnis ist kein Verzeichnis: " + c.dir + "/SPIKOdaten.txt\n");
+}
+
+// Links placed under the names of the plot files are removed, never written through.
+TEST_F(Spiko2Run, LinksUnderThePlotFileNamesAreNeverWrittenThrough) {
+  PointData p = smooth_point(100);
+  write_file(probe, probe_text(p, "h\n"));
+  write_file(c.lamella_dir + "/7_Probe_1_(A820).vel.orig", "raw of point 7\n");
+  for (const char* name : {"u_du.plt", "ut_datei.plt", "SPIKO_1.plt", "SPIKO_4.plt"})
+    ASSERT_EQ(symlink("0_00/7_Probe_1_(A820).vel.orig", (c.dir + "/" + name).c_str()), 0);
+  Script sc;
+  sc.passes.push_back([](GtkWidget* w) {
+    click(w, "button_SPIKO_Ende");
+    click(w, "button_Speichern_Spike");
+  });
+  ASSERT_EQ(run(&sc), 0);
+  EXPECT_EQ(read_file(c.lamella_dir + "/7_Probe_1_(A820).vel.orig"), "raw of point 7\n");
+  EXPECT_EQ(list_dir(c.dir), (std::vector<std::string>{"0_00", "SPIKOdaten.txt"}));
+  EXPECT_EQ(count_lines(read_file(c.rec + "/001-SPIKO_1.plt")), 13);
+  EXPECT_EQ(read_file(probe), probe_text(p, "\n"));
+}
+
+TEST_F(Spiko2Run, FailedPlotIsStatusOneAfterTheProbeFileWasWritten) {
+  PointData p = smooth_point(100);
+  write_file(probe, probe_text(p, "h\n"));
+  setenv("GNUPLOT_RECORD_STATUS", "1", 1);
+  Script sc;
+  sc.passes.push_back([](GtkWidget* w) {
+    click(w, "button_SPIKO_Ende");
+    click(w, "button_Speichern_Spike");
+  });
+  testing::internal::CaptureStderr();
+  int status = run(&sc);
+  std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("GNUPLOT_RECORD_STATUS");
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("spiko2: gnuplot endete mit Status 1: " + c.dir + "/SPIKO_1.plt\n"),
+            std::string::npos) << err;
+  EXPECT_NE(err.find("spiko2: ein Plot ist fehlgeschlagen, die Ausgabe ist geschrieben: " + probe + "\n"),
+            std::string::npos) << err;
+  EXPECT_EQ(read_file(probe), probe_text(p, "\n"));
 }
 
 TEST_F(Spiko2Run, MissingProbeFileIsReported) {
