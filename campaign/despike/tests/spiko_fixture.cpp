@@ -140,7 +140,9 @@ int run_argv(const std::vector<std::string>& argv, const Campaign& c, std::strin
     if (strncmp(*e, "PATH=", 5) && strncmp(*e, "GNUPLOT_RECORD_", 15)) env.push_back(*e);
   }
   const char* path = getenv("PATH");
-  env.push_back("PATH=" + c.bin + ":" + (path ? path : "/usr/bin:/bin"));
+  bool own_path = false;
+  for (const auto& e : extra_env) own_path = own_path || e.compare(0, 5, "PATH=") == 0;
+  if (!own_path) env.push_back("PATH=" + c.bin + ":" + (path ? path : "/usr/bin:/bin"));
   env.push_back("GNUPLOT_RECORD_DIR=" + c.rec);
   env.push_back("GNUPLOT_RECORD_DATA=1");
   for (const auto& e : extra_env) env.push_back(e);

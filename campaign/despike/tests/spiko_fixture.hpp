@@ -44,7 +44,8 @@ std::string correlation_text(const PointData& p);
 
 // Runs `program` with the single argument `arg`, gnuplot being the recorder (GNUPLOT_RECORD_DATA=1).
 // Returns the exit status (-1 if not exited normally); *err receives the standard error text.
-// `extra_env` entries ("NAME=value") are added to the environment.
+// `extra_env` entries ("NAME=value") are added to the environment (a PATH given there replaces
+// the one with the recorder folder first).
 int run_program(const std::string& program, const std::string& arg, const Campaign& c,
                 std::string* err, const std::vector<std::string>& extra_env = {});
 
