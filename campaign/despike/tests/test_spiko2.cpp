@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <unistd.h>
 #include <memory>
@@ -616,6 +617,74 @@ TEST_F(Spiko2Run, FailedPlotIsStatusOneAfterTheProbeFileWasWritten) {
   EXPECT_NE(err.find("spiko2: ein Plot ist fehlgeschlagen, die Ausgabe ist geschrieben: " + probe + "\n"),
             std::string::npos) << err;
   EXPECT_EQ(read_file(probe), probe_text(p, "\n"));
+}
+
+// A probe-file campaign despiked by spikoall with K passes equals this program run on each
+// component in turn, the user confirming K detection passes and saving to the probe path; the
+// marker line "Mehr als 10 % Fehler" is decided once per point, after all components.
+TEST_F(Spiko2Run, CampaignDespikerEqualsTheReviewedRunPerComponent) {
+  const char* const marker = "Mehr als 10 % Fehler\n";
+  std::string ref = c.root + "/ref", all = c.root + "/all";
+  auto make = [&](const std::string& d) {
+    mkdir(d.c_str(), 0755);
+    for (const char* lam : {"0_00", "2_17"}) mkdir((d + "/" + lam).c_str(), 0755);
+    PointData a = smooth_point(400, 0.3);
+    for (int i : {40, 41, 200, 333}) a.vy[i] += 12.0;
+    for (int i : {100, 250}) a.vz[i] -= 9.0;
+    write_file(d + "/0_00/1_Probe_1_(A820).vel", probe_text(a, "vx vy vz cx cy cz\n"));
+    PointData b = smooth_point(300, 0.3);
+    for (int k = 0; k < 32; k++) b.corz[5 + 9 * k] = 50.0;  // 32 of 300: every component marks
+    write_file(d + "/2_17/4_Probe_1_(A820).vel", probe_text(b, "\n"));
+  };
+  make(ref);
+  make(all);
+  const int passes = 2;
+  for (const auto& [lamella, point] : std::vector<std::pair<std::string, int>>{{"0_00", 1}, {"2_17", 4}}) {
+    std::string path = ref + "/" + lamella + "/" + std::to_string(point) + "_Probe_1_(A820).vel";
+    bool marked = false;
+    for (int comp : {1, 2, 3}) {
+      write_file(ref + "/SPIKOdaten.txt", lamella + " " + std::to_string(point) + " " + std::to_string(comp) + "\n");
+      Script sc;
+      for (int k = 0; k < passes; k++)
+        sc.passes.push_back([](GtkWidget* w) { click(w, "button_Spike_loeschen"); });
+      sc.passes.push_back([](GtkWidget* w) {
+        click(w, "button_SPIKO_Ende");
+        click(w, "button_Speichern_Spike");
+      });
+      int argc = 1;
+      std::string a0 = "spiko2";
+      char* args[] = {a0.data(), nullptr};
+      char** argv = args;
+      ASSERT_EQ(spiko2_run(&argc, &argv, ref.c_str(), hook, &sc), 0);
+      ASSERT_EQ(sc.windows, passes + 1);
+      std::string text = read_file(path);
+      if (text.rfind(marker, 0) == 0) {
+        marked = true;
+        write_file(path, "\n" + text.substr(strlen(marker)));
+      }
+    }
+    if (marked) write_file(path, marker + read_file(path).substr(1));
+  }
+  unlink((ref + "/SPIKOdaten.txt").c_str());
+  for (const auto& name : list_dir(ref)) ASSERT_EQ(name.find(".plt"), std::string::npos) << name;
+
+  std::string out, err;
+  ASSERT_EQ(run_argv({SPIKOALL_BIN, all, "--passes", "2", "-j", "2"}, c, &out, &err), 0) << err;
+  std::string table = read_file(all + "/spikoall.csv");
+  unlink((all + "/spikoall.csv").c_str());
+  for (const char* f : {"/0_00/1_Probe_1_(A820).vel", "/0_00/1_Probe_1_(A820).vel.orig",
+                        "/2_17/4_Probe_1_(A820).vel", "/2_17/4_Probe_1_(A820).vel.orig"}) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(first_difference(read_file(all + f), read_file(ref + f)), "");
+  }
+  EXPECT_EQ(list_dir(all), list_dir(ref));
+  EXPECT_EQ(read_file(ref + "/2_17/4_Probe_1_(A820).vel").rfind(marker, 0), 0u);
+  // Rows: point 4 has 32 flagged samples in every component, single ones (32 spline fills).
+  EXPECT_NE(table.find("2_17,4,x,300,10.67,32,0,0,1,300,marked\n2_17,4,y,300,10.67,32,0,0,1,300,marked\n"
+                       "2_17,4,z,300,10.67,32,0,0,1,300,marked\n"),
+            std::string::npos) << table;
+  EXPECT_EQ(table.rfind("lamella,point,component,samples,flagged_percent,spline_fills,line_fills,"
+                        "large_gaps,first,last,result\n0_00,1,x,400,", 0), 0u) << table;
 }
 
 TEST_F(Spiko2Run, MissingProbeFileIsReported) {
