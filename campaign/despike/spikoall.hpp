@@ -105,6 +105,9 @@ struct SpikoallPlot {
 };
 int spikoall_plot(const SpikoallPlot& p, const std::string& png);
 
+// The value x takes when written with "%lf" and read back (the six decimals of the point files).
+double spikoall_round6(double x);
+
 // The whole run. Returns the exit status: 0 when every point was worked on, 1 when a point
 // could not be read or written, a plot failed, or the campaign cannot be walked.
 int spikoall_run(const SpikoallOptions& o);

@@ -1,11 +1,14 @@
 // One point of a campaign despiked component by component.
 //
-// Each component is read from the text the previous component left, exactly as the single-point
-// despiker would read the file it wrote before: the series passes through the same writer and
-// reader (six decimals, the written range, the correlation file read in step from its start), so
-// the result equals a run of the single-point program per component. Only the marker line
-// differs: it is decided once, after all components, and no component is skipped because an
-// earlier one reached 10 %.
+// Each component works on the series the previous one left, exactly as the single-point
+// despiker reads the file it wrote before: the written range of samples, renumbered from 1, every
+// value as it reads back from six decimals, the correlations of the unchanged correlation file
+// again paired with the samples by their number (the correlation file is read from its start
+// each time). That hand-over is made in memory (next_split_series, next_probe_series) instead of
+// through the text, which is where the single-point runs spend their time; the tests compare the
+// results with runs of the single-point programs byte for byte. Only the marker line differs: it
+// is decided once, after all components, and no component is skipped because an earlier one
+// reached 10 %.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,26 +68,6 @@ static FILE* text_stream(const std::string& text) {
   return fmemopen(const_cast<char*>(text.data()), text.size(), "r");
 }
 
-// Collects what a writer puts into a FILE* as a string.
-struct TextSink {
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* f = nullptr;
-  bool open() {
-    f = open_memstream(&buf, &len);
-    return f != nullptr;
-  }
-  // Closes the stream and moves its text into *out.
-  bool take(std::string* out) {
-    bool ok = fclose(f) == 0;
-    f = nullptr;
-    if (ok) out->assign(buf, len);
-    free(buf);
-    buf = nullptr;
-    return ok;
-  }
-};
-
 // What the plots of a component need from before the fill.
 struct Before {
   std::unique_ptr<double[]> raw;
@@ -112,6 +95,56 @@ static bool plot_component(const SpikoallOptions& o, const SpikoallPoint& p, int
   return spikoall_plot(plot, png) == 0;
 }
 
+// Sample arrays of a series as the reader leaves them for sample i: velocities and correlations
+// given, the selected component in v, everything derived zero, unflagged.
+static void set_sample(SpikeSeries* s, int i, const double vel[3], const double cor[3], int comp) {
+  s->vx[i] = vel[0];
+  s->vy[i] = vel[1];
+  s->vz[i] = vel[2];
+  s->corx[i] = cor[0];
+  s->cory[i] = cor[1];
+  s->corz[i] = cor[2];
+  s->v[i] = vel[comp - 1];
+  s->dv[i] = s->d2v[i] = s->u[i] = s->du[i] = s->d2u[i] = 0.0;
+  s->flag[i] = false;
+}
+
+static void reset_scalars(SpikeSeries* s, int n) {
+  s->n = n;
+  s->S_v = s->S_dv = s->S_d2v = 0.0;
+  s->count = 0;
+}
+
+// The series the single-point despiker reads for component `next` from the velocity file it
+// wrote for component `done` (range g->first..g->last, cleaned v in that component), with the
+// correlation file unchanged: `cor0` holds the correlations the first read paired with samples
+// 1..n (the range only shrinks, and every later read pairs sample k with the same line k + 1).
+static void next_split_series(SpikeSeries* s, const SpikoGaps* g, int done, int next,
+                              const std::vector<double>& cor0) {
+  double* comp = spike_component(s, done);
+  for (int j = g->first; j <= g->last; j++) comp[j] = s->v[j];
+  int n = g->last - g->first + 1;
+  for (int k = 1; k <= n; k++) {
+    int j = g->first + k - 1;  // j >= k: copying forward in place is safe
+    double vel[3] = {spikoall_round6(s->vx[j]), spikoall_round6(s->vy[j]), spikoall_round6(s->vz[j])};
+    double cor[3] = {cor0[3 * k], cor0[3 * k + 1], cor0[3 * k + 2]};
+    set_sample(s, k, vel, cor, next);
+  }
+  reset_scalars(s, n);
+}
+
+// The same for a probe file, which keeps every sample and carries its correlations.
+static void next_probe_series(SpikeSeries* s, int done, int next) {
+  double* comp = spike_component(s, done);
+  for (int j = 1; j <= s->n; j++) comp[j] = s->v[j];
+  for (int k = 1; k <= s->n; k++) {
+    double vel[3] = {spikoall_round6(s->vx[k]), spikoall_round6(s->vy[k]), spikoall_round6(s->vz[k])};
+    double cor[3] = {spikoall_round6(s->corx[k]), spikoall_round6(s->cory[k]), spikoall_round6(s->corz[k])};
+    set_sample(s, k, vel, cor, next);
+  }
+  reset_scalars(s, s->n);
+}
+
 // Point files N.vel / N.cor with the rules of spiko.
 static int split_point(const SpikoallOptions& o, const SpikoallPoint& p, SpikeSeries* s,
                        std::vector<SpikoallRow>* rows) {
@@ -121,36 +154,50 @@ static int split_point(const SpikoallOptions& o, const SpikoallPoint& p, SpikeSe
   if (!read_whole(vel_path, &text) || !read_whole(cor_path, &cor)) return SPIKOALL_FAILED;
 
   bool any_marked = false, plot_failed = false;
+  std::vector<double> cor0;
+  SpikoGaps g{};
+  int comp = 0;
   for (int c = 0; c < o.ncomponents; c++) {
-    int comp = o.components[c];
-    FILE* v = text_stream(text);
-    FILE* cf = text_stream(cor);
-    if (!v || !cf) {
-      if (v) fclose(v);
-      if (cf) fclose(cf);
-      fprintf(stderr, "spikoall: kein Speicher fuer %s\n", vel_path.c_str());
-      return SPIKOALL_FAILED;
+    int prev = comp;
+    comp = o.components[c];
+    if (c == 0) {
+      FILE* v = text_stream(text);
+      FILE* cf = text_stream(cor);
+      if (!v || !cf) {
+        if (v) fclose(v);
+        if (cf) fclose(cf);
+        fprintf(stderr, "spikoall: kein Speicher fuer %s\n", vel_path.c_str());
+        return SPIKOALL_FAILED;
+      }
+      int rc = spike_read_split(v, cf, comp, s);
+      fclose(v);
+      fclose(cf);
+      if (rc == SPIKE_READ_MARKED) {
+        for (int k = 0; k < o.ncomponents; k++) rows->push_back({o.components[k], "skipped", false, 0, 0, 0, 0, 0, 0, 0});
+        fprintf(stderr, "spikoall: schon markiert, uebersprungen: %s\n", vel_path.c_str());
+        return SPIKOALL_WORKED;
+      }
+      if (rc == SPIKE_READ_TOO_LONG) {
+        fprintf(stderr, "spikoall: mehr als %d Messwerte, nichts geaendert: %s\n", SPIKE_CAPACITY,
+                vel_path.c_str());
+        return SPIKOALL_FAILED;
+      }
+      if (rc == SPIKE_READ_COR_SHORT) {
+        fprintf(stderr, "spikoall: Korrelationsdatei kuerzer als Geschwindigkeitsdatei, nichts geaendert: %s\n",
+                cor_path.c_str());
+        return SPIKOALL_FAILED;
+      }
+      if (spike_check_finite("spikoall", s, vel_path, cor_path) != 0) return SPIKOALL_FAILED;
+      if (spike_check_rewritable("spikoall", vel_path) != 0) return SPIKOALL_FAILED;
+      cor0.assign(3 * (s->n + 1), 0.0);
+      for (int i = 1; i <= s->n; i++) {
+        cor0[3 * i] = s->corx[i];
+        cor0[3 * i + 1] = s->cory[i];
+        cor0[3 * i + 2] = s->corz[i];
+      }
+    } else {
+      next_split_series(s, &g, prev, comp, cor0);
     }
-    int rc = spike_read_split(v, cf, comp, s);
-    fclose(v);
-    fclose(cf);
-    if (rc == SPIKE_READ_MARKED) {  // only the file as found can carry a marker line
-      for (int k = 0; k < o.ncomponents; k++) rows->push_back({o.components[k], "skipped", false, 0, 0, 0, 0, 0, 0, 0});
-      fprintf(stderr, "spikoall: schon markiert, uebersprungen: %s\n", vel_path.c_str());
-      return SPIKOALL_WORKED;
-    }
-    if (rc == SPIKE_READ_TOO_LONG) {
-      fprintf(stderr, "spikoall: mehr als %d Messwerte, nichts geaendert: %s\n", SPIKE_CAPACITY,
-              vel_path.c_str());
-      return SPIKOALL_FAILED;
-    }
-    if (rc == SPIKE_READ_COR_SHORT) {
-      fprintf(stderr, "spikoall: Korrelationsdatei kuerzer als Geschwindigkeitsdatei, nichts geaendert: %s\n",
-              cor_path.c_str());
-      return SPIKOALL_FAILED;
-    }
-    if (spike_check_finite("spikoall", s, vel_path, cor_path) != 0) return SPIKOALL_FAILED;
-    if (c == 0 && spike_check_rewritable("spikoall", vel_path) != 0) return SPIKOALL_FAILED;
 
     Before b;
     if (!o.plots.empty()) b.keep(s);
@@ -159,7 +206,6 @@ static int split_point(const SpikoallOptions& o, const SpikoallPoint& p, SpikeSe
     SpikePass pass{};
     spiko_detect(s, &pass);
     if (!o.plots.empty()) b.keep_flags(s);
-    SpikoGaps g;
     spiko_fill_gaps(s, &g);
     double f = spiko_fraction(s);
 
@@ -171,17 +217,6 @@ static int split_point(const SpikoallOptions& o, const SpikoallPoint& p, SpikeSe
     else if (g.large == 1 && g.large_start <= g.last && g.large_end >= g.first)
       r.result = "cleaned-with-gap";
     if (f >= 0.1) any_marked = true;
-
-    TextSink out;
-    if (!out.open()) {
-      fprintf(stderr, "spikoall: kein Speicher fuer %s\n", vel_path.c_str());
-      return SPIKOALL_FAILED;
-    }
-    spiko_write_velocity(out.f, nullptr, s, comp, &g, false);
-    if (!out.take(&text)) {
-      fprintf(stderr, "spikoall: kein Speicher fuer %s\n", vel_path.c_str());
-      return SPIKOALL_FAILED;
-    }
     rows->push_back(r);
     if (g.large > 1) {
       // The point's data are removed: the later components have nothing left to work on.
@@ -191,8 +226,6 @@ static int split_point(const SpikoallOptions& o, const SpikoallPoint& p, SpikeSe
     if (!o.plots.empty() && !plot_component(o, p, comp, s, b, r)) plot_failed = true;
   }
 
-  // The text of every component starts with an empty line; the marker is decided here.
-  std::string final_text = std::string(any_marked ? SPIKO_MARKER : "") + text;
   int kept = spike_keep_original(vel_path);
   if (kept == -2) {
     fprintf(stderr, "spikoall: Rohdatenkopie ist keine regulaere, nicht leere Datei, nichts geaendert: %s.orig\n",
@@ -209,7 +242,8 @@ static int split_point(const SpikoallOptions& o, const SpikoallPoint& p, SpikeSe
     fprintf(stderr, "spikoall: Datei kann nicht geschrieben werden: %s\n", vel_path.c_str());
     return SPIKOALL_FAILED;
   }
-  fwrite(final_text.data(), 1, final_text.size(), rep.f);
+  // The last component's range and values; the marker decided over all components.
+  spiko_write_velocity(rep.f, nullptr, s, comp, &g, any_marked);
   if (spike_replace_commit(&rep) != 0) {
     fprintf(stderr, "spikoall: Datei kann nicht geschrieben werden: %s\n", vel_path.c_str());
     return SPIKOALL_FAILED;
@@ -237,27 +271,33 @@ static int probe_point(const SpikoallOptions& o, const SpikoallPoint& p, SpikeSe
   if (!read_whole(path, &text)) return SPIKOALL_FAILED;
 
   bool any_marked = false, plot_failed = false;
+  int comp = 0;
   for (int c = 0; c < o.ncomponents; c++) {
-    int comp = o.components[c];
-    FILE* in = text_stream(text);
-    if (!in) {
-      fprintf(stderr, "spikoall: kein Speicher fuer %s\n", path.c_str());
-      return SPIKOALL_FAILED;
+    int prev = comp;
+    comp = o.components[c];
+    if (c == 0) {
+      FILE* in = text_stream(text);
+      if (!in) {
+        fprintf(stderr, "spikoall: kein Speicher fuer %s\n", path.c_str());
+        return SPIKOALL_FAILED;
+      }
+      int rc = spike_read_probe(in, comp, s);
+      fclose(in);
+      if (rc == SPIKE_READ_MARKED) {
+        for (int k = 0; k < o.ncomponents; k++) rows->push_back({o.components[k], "skipped", false, 0, 0, 0, 0, 0, 0, 0});
+        fprintf(stderr, "spikoall: schon markiert, uebersprungen: %s\n", path.c_str());
+        return SPIKOALL_WORKED;
+      }
+      if (rc == SPIKE_READ_TOO_LONG) {
+        fprintf(stderr, "spikoall: mehr als %d Messwerte, nichts geaendert: %s\n", SPIKE_CAPACITY,
+                path.c_str());
+        return SPIKOALL_FAILED;
+      }
+      if (spike_check_finite("spikoall", s, path, path) != 0) return SPIKOALL_FAILED;
+      if (spike_check_rewritable("spikoall", path) != 0) return SPIKOALL_FAILED;
+    } else {
+      next_probe_series(s, prev, comp);
     }
-    int rc = spike_read_probe(in, comp, s);
-    fclose(in);
-    if (rc == SPIKE_READ_MARKED) {
-      for (int k = 0; k < o.ncomponents; k++) rows->push_back({o.components[k], "skipped", false, 0, 0, 0, 0, 0, 0, 0});
-      fprintf(stderr, "spikoall: schon markiert, uebersprungen: %s\n", path.c_str());
-      return SPIKOALL_WORKED;
-    }
-    if (rc == SPIKE_READ_TOO_LONG) {
-      fprintf(stderr, "spikoall: mehr als %d Messwerte, nichts geaendert: %s\n", SPIKE_CAPACITY,
-              path.c_str());
-      return SPIKOALL_FAILED;
-    }
-    if (spike_check_finite("spikoall", s, path, path) != 0) return SPIKOALL_FAILED;
-    if (c == 0 && spike_check_rewritable("spikoall", path) != 0) return SPIKOALL_FAILED;
 
     Before b;
     if (!o.plots.empty()) b.keep(s);
@@ -274,22 +314,10 @@ static int probe_point(const SpikoallOptions& o, const SpikoallPoint& p, SpikeSe
     double f = spiko2_fraction(s);
     SpikoallRow r{comp, f >= 0.1 ? "marked" : "cleaned", true, s->n, 100.0 * f, runs, 0, 0, 1, s->n};
     if (f >= 0.1) any_marked = true;
-
-    TextSink out;
-    if (!out.open()) {
-      fprintf(stderr, "spikoall: kein Speicher fuer %s\n", path.c_str());
-      return SPIKOALL_FAILED;
-    }
-    spiko2_write_series(out.f, s, comp, false);
-    if (!out.take(&text)) {
-      fprintf(stderr, "spikoall: kein Speicher fuer %s\n", path.c_str());
-      return SPIKOALL_FAILED;
-    }
     rows->push_back(r);
     if (!o.plots.empty() && !plot_component(o, p, comp, s, b, r)) plot_failed = true;
   }
 
-  std::string final_text = std::string(any_marked ? "Mehr als 10 % Fehler" : "") + text;
   int kept = spike_keep_original(path);
   if (kept != 0) {
     fprintf(stderr, "spikoall: %s, nichts geaendert: %s.orig\n",
@@ -303,7 +331,7 @@ static int probe_point(const SpikoallOptions& o, const SpikoallPoint& p, SpikeSe
     fprintf(stderr, "spikoall: Datei kann nicht geschrieben werden: %s\n", path.c_str());
     return SPIKOALL_FAILED;
   }
-  fwrite(final_text.data(), 1, final_text.size(), rep.f);
+  spiko2_write_series(rep.f, s, comp, any_marked);
   if (spike_replace_commit(&rep) != 0) {
     fprintf(stderr, "spikoall: Datei kann nicht geschrieben werden: %s\n", path.c_str());
     return SPIKOALL_FAILED;

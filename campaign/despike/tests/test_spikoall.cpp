@@ -452,4 +452,42 @@ TEST_F(Spikoall, FailedPlotIsStatusOneAfterThePointWasWritten) {
   EXPECT_EQ(list_dir(plots), std::vector<std::string>{});
 }
 
+// The hand-over between components relies on this being exactly the value read back from
+// "%lf": checked against the C library's own formatting and reading, on ties of binary fractions
+// (k / 128 has its seventh decimal at exactly 5), on values just beside ties, across magnitudes
+// and signs, and on a million pseudo-random values.
+TEST(SpikoallRound6, EqualsWritingAndReadingSixDecimals) {
+  auto via_text = [](double x) {
+    char text[512];
+    snprintf(text, sizeof text, "%lf", x);
+    return strtod(text, nullptr);
+  };
+  std::vector<double> xs = {0.0, -0.0, 1e-9, -1e-9, 4e-7, -4e-7, 5e-7, -5e-7, 6e-7, 0.0000015,
+                            25.083751, -1.366025, 999999999.9999995, 1e9, -1e9, 1e12 + 0.3, 1e300,
+                            123456.0000005, 0.1, 0.7, 2.675, -2.675};
+  for (int k = -4096; k <= 4096; k++) {
+    double tie = k / 128.0;
+    xs.push_back(tie);
+    xs.push_back(std::nextafter(tie, 1e300));
+    xs.push_back(std::nextafter(tie, -1e300));
+    xs.push_back(k / 1048576.0 + 3.0);
+  }
+  unsigned long long state = 88172645463325252ull;
+  for (int k = 0; k < 1000000; k++) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    double unit = (state >> 11) * (1.0 / 9007199254740992.0);
+    double scale = std::pow(10.0, static_cast<int>(state % 14) - 4);  // 1e-4 .. 1e9
+    xs.push_back((unit - 0.5) * 2.0 * scale);
+  }
+  int wrong = 0;
+  for (double x : xs) {
+    double want = via_text(x), got = spikoall_round6(x);
+    if (std::memcmp(&want, &got, sizeof want) != 0 && wrong++ < 10)
+      ADD_FAILURE() << std::hexfloat << x << ": got " << got << ", want " << want;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
