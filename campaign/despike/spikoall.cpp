@@ -130,7 +130,8 @@ int spikoall_run(const SpikoallOptions& o) {
     }
   }
   SpikoallWalk walk;
-  if (spikoall_walk(o.campaign.c_str(), &walk) != 0) return 1;
+  int walked = spikoall_walk(o.campaign.c_str(), &walk);
+  if (walked < 0) return 1;
   size_t n = walk.points.size();
   printf("points %zu\n", n);
   fflush(stdout);
@@ -140,7 +141,7 @@ int spikoall_run(const SpikoallOptions& o) {
   std::vector<std::vector<std::string>> rows(n);
   std::vector<Worker> running;
   size_t next = 0, done = 0;
-  int exit_status = 0;
+  int exit_status = walked == 0 ? 0 : 1;  // an unreadable lamella: its points are not done
   while (done < n) {
     while (running.size() < static_cast<size_t>(o.jobs) && next < n) {
       int fds[2];

@@ -49,9 +49,10 @@ int spikoall_parse(int argc, char** argv, SpikoallOptions* o);
 // Whether `name` is a lamella directory name j_kl; on success sets *j, *k, *l.
 bool spikoall_lamella_name(const char* name, int* j, int* k, int* l);
 
-// Finds the points of the campaign directory `dir`. Returns 0, or -1 after a one-line message on
-// the standard error stream (the campaign or a lamella directory cannot be read, or the
-// campaign holds both kinds of point files; the message names the directory).
+// Finds the points of the campaign directory `dir`. Returns 0; 1 when a lamella directory could
+// not be read (named on the standard error stream; the others are walked); -1 after a one-line
+// message on the standard error stream when the campaign directory cannot be read or holds both
+// kinds of point files (the message names the directory).
 int spikoall_walk(const char* dir, SpikoallWalk* w);
 
 // Outcome of one component of one point, one row of the quality table.

@@ -75,13 +75,15 @@ int spikoall_walk(const char* dir, SpikoallWalk* w) {
   });
 
   std::string first_of_kind[3];  // lamella directory where each kind was first seen
+  bool unreadable = false;
   for (const Lamella& lam : lamellae) {
     std::string path = std::string(dir) + "/" + lam.name;
     DIR* ld = opendir(path.c_str());
     if (!ld) {
       if (errno == ENOTDIR) continue;  // a plain file of that name is no lamella
       fprintf(stderr, "spikoall: Lamellenverzeichnis kann nicht gelesen werden: %s\n", path.c_str());
-      return -1;
+      unreadable = true;
+      continue;
     }
     std::vector<SpikoallPoint> found;
     bool kinds[3] = {false, false, false};
@@ -115,5 +117,5 @@ int spikoall_walk(const char* dir, SpikoallWalk* w) {
               [](const SpikoallPoint& a, const SpikoallPoint& b) { return a.point < b.point; });
     w->points.insert(w->points.end(), found.begin(), found.end());
   }
-  return 0;
+  return unreadable ? 1 : 0;
 }

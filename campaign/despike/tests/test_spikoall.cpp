@@ -326,6 +326,19 @@ TEST_F(Spikoall, BrokenPointsAmongReadableOnes) {
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 9);
 }
 
+TEST_F(Spikoall, UnreadableLamellaAmongReadableOnes) {
+  write_split(c.dir, "0_00", 1, spiky_point(500, 1));
+  write_split(c.dir, "6_00", 1, spiky_point(500, 2));
+  ASSERT_EQ(symlink("gone", (c.dir + "/3_00").c_str()), 0);  // a lamella that cannot be opened
+  write_file(c.dir + "/4_00", "a plain file of that name is no lamella\n");
+  std::string out, err;
+  EXPECT_EQ(spikoall(c.dir, {}, &out, &err), 1);
+  EXPECT_EQ(err, "spikoall: Lamellenverzeichnis kann nicht gelesen werden: " + c.dir + "/3_00\n");
+  EXPECT_EQ(out.substr(0, out.find('\n')), "points 2");
+  EXPECT_TRUE(file_exists(c.dir + "/0_00/1.vel.orig"));
+  EXPECT_TRUE(file_exists(c.dir + "/6_00/1.vel.orig"));
+}
+
 TEST_F(Spikoall, CampaignsThatAreRefusedAsAWhole) {
   std::string mixed = c.root + "/mixed", split = c.root + "/mixed2";
   for (const std::string& d : {mixed, split}) mkdir(d.c_str(), 0755);
