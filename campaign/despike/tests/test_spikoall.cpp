@@ -2,12 +2,15 @@
 // despiker run component by component, the quality table, the protocol on standard output,
 // parallel runs, refused points and campaigns, the command line.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -324,6 +327,54 @@ TEST_F(Spikoall, BrokenPointsAmongReadableOnes) {
     EXPECT_NE(read_file(base + ".vel"), read_file(base + ".vel.orig")) << p;
   }
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 9);
+}
+
+// Standard error a terminal: the progress bar is drawn there unless --quiet; standard output
+// carries the protocol only.
+TEST_F(Spikoall, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
+  for (int p = 1; p <= 3; p++) write_split(c.dir, "0_00", p, spiky_point(300, p));
+  for (bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet);
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string slave = ptsname(master);
+    std::string out_path = c.root + "/out.txt";
+    std::vector<std::string> args{SPIKOALL_BIN, c.dir, "-j", "2"};
+    if (quiet) args.push_back("--quiet");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int tty = open(slave.c_str(), O_RDWR);
+      int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(tty, 2);
+      dup2(out, 1);
+      std::vector<char*> av;
+      for (auto& a : args) av.push_back(a.data());
+      av.push_back(nullptr);
+      execv(av[0], av.data());
+      _exit(127);
+    }
+    int status;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::string err;
+    char buf[4096];
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    ssize_t got;
+    while ((got = read(master, buf, sizeof buf)) > 0) err.append(buf, static_cast<size_t>(got));
+    close(master);
+    if (quiet) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_NE(err.find("\r[##############################] 3/3 Punkte"), std::string::npos) << err;
+      EXPECT_NE(err.find("\r[------------------------------] 0/3 Punkte"), std::string::npos) << err;
+    }
+    std::string out = read_file(out_path);
+    EXPECT_EQ(out.substr(0, 9), "points 3\n");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4);
+  }
 }
 
 TEST_F(Spikoall, UnreadableLamellaAmongReadableOnes) {
