@@ -22,6 +22,7 @@ const char* const SPIKOALL_USAGE =
     "  --passes K        Pruefdurchgaenge je Komponente einer Sondendatei (Vorgabe 1)\n"
     "  --plots ORDNER    je Punkt und Komponente ein PNG ORDNER/lamelle_punkt_komponente.png\n"
     "  --quiet           kein Fortschrittsbalken\n"
+    "  --                alles Folgende ist das Kampagnenverzeichnis (auch wenn es mit - beginnt)\n"
     "  --help, --version\n"
     "\n"
     "Qualitaetstabelle: KAMPAGNE/spikoall.csv, eine Zeile je Punkt und Komponente:\n"

@@ -86,7 +86,7 @@ struct Before {
 static bool plot_component(const SpikoallOptions& o, const SpikoallPoint& p, int component,
                            const SpikeSeries* s, const Before& b, const SpikoallRow& r) {
   char title[256];
-  snprintf(title, sizeof title, "Lamelle %s, Punkt %d, Komponente %s: %.2f %% markiert, %d Luecken gefuellt, %d grosse Luecken",
+  snprintf(title, sizeof title, "Lamelle %s, Punkt %d, Komponente %s: %.2f %% markiert, %d Luecken gefuellt, grosse Luecken: %d",
            p.lamella.c_str(), p.point, component_letter[component], r.percent,
            r.spline_fills + r.line_fills, r.large_gaps);
   SpikoallPlot plot{s->n, b.raw.get(), s->v, b.flagged.get(), r.first, r.last, title};
