@@ -29,6 +29,18 @@ static void offer_save_again(GtkWidget* window, const std::string& path) {
   set_sensitive(window, "button_Spike_loeschen", FALSE);
 }
 
+// Tells the user in the review window that plots of this pass are missing (the details are on
+// the standard error stream); the review itself can go on.
+static void show_plot_failure(GtkWidget* window, int failed) {
+  GtkWidget* dialog = gtk_message_dialog_new(
+      GTK_WINDOW(window), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING, GTK_BUTTONS_CLOSE,
+      "%d von 4 Plots dieses Durchgangs konnten nicht gezeichnet werden (gnuplot).\n"
+      "Die Meldungen stehen in der Fehlerausgabe; das Programm endet mit Status 1.", failed);
+  gtk_window_set_title(GTK_WINDOW(dialog), "spiko2");
+  g_signal_connect_swapped(dialog, "response", G_CALLBACK(gtk_widget_destroy), dialog);
+  gtk_widget_show(dialog);
+}
+
 // A plot that gnuplot could not draw is a failure of the run, reported when the run ends (after
 // the output, if any, was written). Returns the exit status 1.
 static int plot_failure(const char* written) {
@@ -76,7 +88,8 @@ int spiko2_run(int* argc, char*** argv, const char* dir_text, Spiko2WindowHook h
     if (passes > 0) gtk_widget_destroy(window);
     passes++;
     spiko2_pass_files(dir, s, &pass);
-    if (spiko2_plots(dir, s, &pass) != 0) plot_failed = true;
+    int failed_plots = spiko2_plots(dir, s, &pass);
+    if (failed_plots != 0) plot_failed = true;
     if (!toolkit) {
       if (!gtk_init_check(argc, argv)) {
         fprintf(stderr, "spiko2: keine Anzeige verfuegbar\n");
@@ -88,6 +101,7 @@ int spiko2_run(int* argc, char*** argv, const char* dir_text, Spiko2WindowHook h
     }
     window = create_window_SPIKO(&st, dir.c_str(), probe.c_str());
     gtk_widget_show(window);
+    if (failed_plots != 0) show_plot_failure(window, failed_plots);
     if (hook) hook(window, passes, 0, ctx);
     gtk_main();
     spiko2_dispose_plots(dir, st.keep_images, st.image_target);

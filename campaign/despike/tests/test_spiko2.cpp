@@ -603,7 +603,18 @@ TEST_F(Spiko2Run, FailedPlotIsStatusOneAfterTheProbeFileWasWritten) {
   write_file(probe, probe_text(p, "h\n"));
   setenv("GNUPLOT_RECORD_STATUS", "1", 1);
   Script sc;
-  sc.passes.push_back([](GtkWidget* w) {
+  std::string dialog_text;
+  sc.passes.push_back([&](GtkWidget* w) {
+    // The review window says so in a dialog of its own.
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* t = tops; t; t = t->next)
+      if (GTK_IS_MESSAGE_DIALOG(t->data) && gtk_widget_get_visible(GTK_WIDGET(t->data))) {
+        gchar* text = nullptr;
+        g_object_get(t->data, "text", &text, nullptr);
+        if (text) dialog_text = text;
+        g_free(text);
+      }
+    g_list_free(tops);
     click(w, "button_SPIKO_Ende");
     click(w, "button_Speichern_Spike");
   });
@@ -617,6 +628,9 @@ TEST_F(Spiko2Run, FailedPlotIsStatusOneAfterTheProbeFileWasWritten) {
   EXPECT_NE(err.find("spiko2: ein Plot ist fehlgeschlagen, die Ausgabe ist geschrieben: " + probe + "\n"),
             std::string::npos) << err;
   EXPECT_EQ(read_file(probe), probe_text(p, "\n"));
+  EXPECT_EQ(dialog_text,
+            "4 von 4 Plots dieses Durchgangs konnten nicht gezeichnet werden (gnuplot).\n"
+            "Die Meldungen stehen in der Fehlerausgabe; das Programm endet mit Status 1.");
 }
 
 // A probe-file campaign despiked by spikoall with K passes equals this program run on each
