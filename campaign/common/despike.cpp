@@ -128,19 +128,28 @@ int spike_read_split(FILE* vel, FILE* cor, int component, SpikeSeries* s) {
   char line[SPIKE_LINE], cline[SPIKE_LINE];
   bool terminated, cterminated;
   spike_read_line(cor, cline, &cterminated);  // the correlation header is always dropped
+  // Sample k takes correlation line k + 1, so equally long files without headers leave the last
+  // sample without one; such samples keep correlation 0.
+  int with_cor = 0;  // samples 1..with_cor have a correlation line
+  bool cor_left = true;
   while (spike_read_line(vel, line, &terminated) && terminated) {
     if (s->n >= SPIKE_CAPACITY) return SPIKE_READ_TOO_LONG;
     // In step with the velocity line; a last correlation line without line feed still counts.
-    if (!spike_read_line(cor, cline, &cterminated)) return SPIKE_READ_COR_SHORT;
+    if (cor_left) cor_left = spike_read_line(cor, cline, &cterminated) != 0;
     add_sample(s);
     int i = s->n;
     // Time, sample number and status first; fields that are not there keep their 0.
     double* const vel[6] = {nullptr, nullptr, nullptr, &s->vx[i], &s->vy[i], &s->vz[i]};
-    double* const corr[6] = {nullptr, nullptr, nullptr, &s->corx[i], &s->cory[i], &s->corz[i]};
     read_fields(line, vel);
-    read_fields(cline, corr);
+    if (cor_left) {
+      double* const corr[6] = {nullptr, nullptr, nullptr, &s->corx[i], &s->cory[i], &s->corz[i]};
+      read_fields(cline, corr);
+      with_cor = i;
+    }
     select_component(s, component);
   }
+  // Only the correlations of the tested samples 3..n-2 are ever looked at.
+  if (with_cor < s->n - 2 && s->n - 2 >= 3) return SPIKE_READ_COR_SHORT;
   return SPIKE_READ_OK;
 }
 

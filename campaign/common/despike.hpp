@@ -60,7 +60,7 @@ enum SpikeReadCode {
   SPIKE_READ_OK = 0,
   SPIKE_READ_MARKED = 1,     // first line is the marker line of an earlier run: leave the point alone
   SPIKE_READ_TOO_LONG = -1,  // more than SPIKE_CAPACITY samples
-  SPIKE_READ_COR_SHORT = -2, // correlation file ended before the velocity file
+  SPIKE_READ_COR_SHORT = -2, // a tested sample (3..n-2) has no correlation line
   SPIKE_READ_EMPTY = -3,     // request file: no line or no lamella name
 };
 
@@ -83,7 +83,9 @@ void spike_clear(SpikeSeries* s);
 // in step with them, correlation lines "x x x corx cory corz". The first line of the velocity file
 // is dropped as a header, recognised as a marker line (SPIKE_READ_MARKED, nothing read), or, when
 // it holds six numbers, read as the first sample; the first line of the correlation file is always
-// dropped. Fields that do not scan stay 0. Only lines ended by a line feed are samples.
+// dropped, so sample k takes correlation line k + 1. Samples after the end of the correlation
+// file keep correlation 0; SPIKE_READ_COR_SHORT when that leaves a tested sample (3..n-2)
+// without a line. Fields that do not scan stay 0. Only lines ended by a line feed are samples.
 // `component` selects the working series v. On input `s` may hold anything; it is cleared first.
 int spike_read_split(FILE* vel, FILE* cor, int component, SpikeSeries* s);
 
@@ -160,9 +162,48 @@ int plotprint2(const char* script, const char* data, const char* xname, const ch
 // (nothing created), -1 on any other failure (no partial copy is left).
 int spike_copy_file(const char* from, const char* to);
 
-// Copies `path` to path + ".orig" unless that file exists already (the untouched raw record).
-// Returns 0 (copied or already there), -1 on failure (no partial copy is left).
+// Copies `path` to path + ".orig" unless the raw copy exists already (the untouched raw record).
+// Returns 0 (copied or already there), -1 on failure (no partial copy is left), -2 when an entry
+// path + ".orig" exists that is no usable raw copy (see spike_original_usable); nothing is made.
 int spike_keep_original(const std::string& path);
+
+// Whether an existing entry `orig` counts as the kept raw copy: a regular file (not a symbolic
+// link) that is not empty. An empty file, a link (dangling or not), a folder or anything else
+// holds no raw series.
+bool spike_original_usable(const char* orig);
+
+// --- refusals shared by every program that rewrites a point file --------------------------------
+// Each writes one line "<program>: <what is wrong>, nichts geaendert: <file>" to the standard
+// error stream and returns -1, or returns 0 when the check passes.
+
+// `dir` must be an existing directory (the campaign directory).
+int spike_check_campaign(const char* program, const char* dir);
+
+// `path` (a point file about to be rewritten) must be a regular file its owner may write: a file
+// made read-only by its owner is refused. An entry path + ".orig" must be a usable raw copy.
+int spike_check_rewritable(const char* program, const std::string& path);
+
+// The request's component must be 1, 2 or 3 (`request` is the request file's path).
+int spike_check_component(const char* program, const SpikeRequest& req, const std::string& request);
+
+// Offset of the first byte in buf[0..len) that does not occur in a text file of numbers (a NUL or
+// another control character than tab, line feed, vertical tab, form feed, carriage return), or -1.
+long spike_find_binary(const char* buf, size_t len);
+
+// Reads the open file `f` once from its start and rewinds it: a file holding binary bytes
+// (spike_find_binary) is refused.
+int spike_check_text(const char* program, FILE* f, const std::string& path);
+
+// Every velocity and correlation value of samples 1..n must be finite. `vel` and `cor` are the
+// files they came from (the same for a probe file).
+int spike_check_finite(const char* program, const SpikeSeries* s, const std::string& vel,
+                       const std::string& cor);
+
+// Creates `path` for writing, exclusively: an entry of that name (a leftover, or a symbolic link
+// placed there) is removed first, never written through, and the file is then created with
+// O_CREAT | O_EXCL | O_NOFOLLOW, so a link put there in between makes the call fail. Returns the
+// open file, or null (errno set).
+FILE* spike_create_exclusive(const char* path);
 
 // Opens `path` for reading. When it cannot be opened, writes the one line
 // "<program>: Datei kann nicht gelesen werden: <path>" to the standard error stream; returns null.

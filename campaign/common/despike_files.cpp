@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -94,12 +95,121 @@ int spike_copy_file(const char* from, const char* to) {
   return spike_replace_commit(&r) == 0 ? 0 : -1;
 }
 
+bool spike_original_usable(const char* orig) {
+  struct stat st;
+  return lstat(orig, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
 int spike_keep_original(const std::string& path) {
   std::string orig = path + ".orig";
   struct stat st;
-  if (lstat(orig.c_str(), &st) == 0) return 0;  // kept by an earlier run
+  if (lstat(orig.c_str(), &st) == 0)  // kept by an earlier run, if it holds a series
+    return spike_original_usable(orig.c_str()) ? 0 : -2;
   if (errno != ENOENT) return -1;
   return spike_copy_file(path.c_str(), orig.c_str()) == 0 ? 0 : -1;
+}
+
+int spike_check_campaign(const char* program, const char* dir) {
+  struct stat st;
+  if (stat(dir, &st) != 0) {
+    fprintf(stderr, "%s: Kampagnenverzeichnis nicht gefunden: %s\n", program, dir);
+    return -1;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    fprintf(stderr, "%s: Kampagnenverzeichnis ist kein Verzeichnis: %s\n", program, dir);
+    return -1;
+  }
+  return 0;
+}
+
+int spike_check_rewritable(const char* program, const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    fprintf(stderr, "%s: Datei kann nicht gelesen werden: %s\n", program, path.c_str());
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    fprintf(stderr, "%s: keine regulaere Datei, nichts geaendert: %s\n", program, path.c_str());
+    return -1;
+  }
+  // The owner's write permission, not access(): a file its owner made read-only says "keep it",
+  // also to a program running with more rights.
+  if ((st.st_mode & S_IWUSR) == 0) {
+    fprintf(stderr, "%s: Datei ist schreibgeschuetzt, nichts geaendert: %s\n", program, path.c_str());
+    return -1;
+  }
+  std::string orig = path + ".orig";
+  if (lstat(orig.c_str(), &st) == 0 && !spike_original_usable(orig.c_str())) {
+    fprintf(stderr,
+            "%s: Rohdatenkopie ist keine regulaere, nicht leere Datei, nichts geaendert: %s\n",
+            program, orig.c_str());
+    return -1;
+  }
+  return 0;
+}
+
+int spike_check_component(const char* program, const SpikeRequest& req, const std::string& request) {
+  if (req.component >= 1 && req.component <= 3) return 0;
+  fprintf(stderr, "%s: Komponente %d ist nicht 1, 2 oder 3, nichts geaendert: %s\n", program,
+          req.component, request.c_str());
+  return -1;
+}
+
+long spike_find_binary(const char* buf, size_t len) {
+  for (size_t k = 0; k < len; k++) {
+    unsigned char c = static_cast<unsigned char>(buf[k]);
+    if (c >= 0x20 && c != 0x7f) continue;
+    if (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') continue;
+    return static_cast<long>(k);
+  }
+  return -1;
+}
+
+int spike_check_text(const char* program, FILE* f, const std::string& path) {
+  char buf[65536];
+  size_t got;
+  long offset = 0;
+  long bad = -1;
+  while (bad < 0 && (got = fread(buf, 1, sizeof buf, f)) > 0) {
+    long k = spike_find_binary(buf, got);
+    if (k >= 0) bad = offset + k;
+    offset += static_cast<long>(got);
+  }
+  bool failed = ferror(f) != 0;
+  rewind(f);
+  if (failed) {
+    fprintf(stderr, "%s: Datei kann nicht gelesen werden: %s\n", program, path.c_str());
+    return -1;
+  }
+  if (bad >= 0) {
+    fprintf(stderr, "%s: Binaerdaten an Byte %ld, keine Messwerte, nichts geaendert: %s\n", program,
+            bad + 1, path.c_str());
+    return -1;
+  }
+  return 0;
+}
+
+int spike_check_finite(const char* program, const SpikeSeries* s, const std::string& vel,
+                       const std::string& cor) {
+  for (int i = 1; i <= s->n; i++) {
+    bool v = std::isfinite(s->vx[i]) && std::isfinite(s->vy[i]) && std::isfinite(s->vz[i]);
+    bool c = std::isfinite(s->corx[i]) && std::isfinite(s->cory[i]) && std::isfinite(s->corz[i]);
+    if (v && c) continue;
+    fprintf(stderr, "%s: Messwert %d ist nan oder unendlich, nichts geaendert: %s\n", program, i,
+            (v ? cor : vel).c_str());
+    return -1;
+  }
+  return 0;
+}
+
+FILE* spike_create_exclusive(const char* path) {
+  // unlink removes a link itself, never the file it points to.
+  if (unlink(path) != 0 && errno != ENOENT) return nullptr;
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "w");
+  if (!f) close(fd);
+  return f;
 }
 
 FILE* spike_open_input(const char* program, const std::string& path) {

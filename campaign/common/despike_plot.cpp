@@ -98,7 +98,7 @@ static FILE* open_script(const char* script, const char* data, char* quoted, siz
     fprintf(stderr, "Pfad zu lang: %s\n", data);
     return nullptr;
   }
-  FILE* f = fopen(script, "w");
+  FILE* f = spike_create_exclusive(script);
   if (!f) fprintf(stderr, "Plotdatei kann nicht angelegt werden: %s\n", script);
   return f;
 }

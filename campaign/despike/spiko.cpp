@@ -19,7 +19,10 @@ int spiko_detect(SpikeSeries* s, SpikePass* last_pass) {
 void spiko_fill_gaps(SpikeSeries* s, SpikoGaps* g) {
   int n = s->n;
   g->filled = 0;
+  g->spline = 0;
+  g->line = 0;
   g->large = 0;
+  g->large_start = g->large_end = 0;
   g->first = 1;
   g->last = n;
   // Detection flags only samples 3..n-2, so every run has v_(i-1) before it and an unflagged
@@ -35,6 +38,7 @@ void spiko_fill_gaps(SpikeSeries* s, SpikoGaps* g) {
     if (w <= SPIKO_SPLINE_WIDTH) {
       spike_fill_spline(s, i, e);
       g->filled++;
+      g->spline++;
       g->first = 1;
       g->last = n;
       i++;
@@ -44,11 +48,14 @@ void spiko_fill_gaps(SpikeSeries* s, SpikoGaps* g) {
       for (int k = 1; k <= w + 1; k++) s->v[i - 1 + k] = g0 + k * step;
       for (int j = i; j < e; j++) s->flag[j] = false;
       g->filled++;
+      g->line++;
       g->first = 1;
       g->last = n;
       i++;
     } else {
       g->large++;
+      g->large_start = i;
+      g->large_end = e - 1;
       if (i > n / 2) {
         g->first = 1;
         g->last = i - 1;
@@ -61,13 +68,37 @@ void spiko_fill_gaps(SpikeSeries* s, SpikoGaps* g) {
   }
 }
 
+double spiko_fraction(const SpikeSeries* s) {
+  return s->n > 0 ? static_cast<double>(s->count) / s->n : 0.0;
+}
+
+int spiko_write_velocity(FILE* out, FILE* plot, SpikeSeries* s, int component, const SpikoGaps* g,
+                         bool marker) {
+  fprintf(out, "%s\n", marker ? SPIKO_MARKER : "");
+  if (g->large > 1) {
+    fprintf(out, "%s\n", SPIKO_DELETED);
+    return ferror(out) ? -1 : 0;
+  }
+  double* comp = spike_component(s, component);
+  double t = 0.02;
+  for (int j = g->first; j <= g->last; j++) {
+    if (comp) comp[j] = s->v[j];
+    fprintf(out, "%.2lf\t%i\t%i\t%lf\t%lf\t%lf\n", t, 0, 0, s->vx[j], s->vy[j], s->vz[j]);
+    if (plot) fprintf(plot, "%i\t%lf\n", j, s->u[j]);
+    t = t + 0.04;
+  }
+  return ferror(out) ? -1 : 0;
+}
+
 static SpikeSeries series;  // 3 MB: kept out of the stack
 
 int spiko_run(const char* dir) {
   SpikeSeries* s = &series;
+  if (spike_check_campaign("spiko", dir) != 0) return 1;
   std::string campaign(dir);
   SpikeRequest req;
   if (spike_load_request("spiko", campaign, &req) != 0) return 1;
+  if (spike_check_component("spiko", req, campaign + "/SPIKOdaten.txt") != 0) return 1;
 
   std::string base = campaign + "/" + req.lamella + "/" + std::to_string(req.point);
   std::string vel_path = base + ".vel";
@@ -77,6 +108,11 @@ int spiko_run(const char* dir) {
   FILE* cor = spike_open_input("spiko", cor_path);
   if (!cor) {
     fclose(vel);
+    return 1;
+  }
+  if (spike_check_text("spiko", vel, vel_path) != 0 || spike_check_text("spiko", cor, cor_path) != 0) {
+    fclose(vel);
+    fclose(cor);
     return 1;
   }
   int rc = spike_read_split(vel, cor, req.component, s);
@@ -93,6 +129,8 @@ int spiko_run(const char* dir) {
             cor_path.c_str());
     return 1;
   }
+  if (spike_check_finite("spiko", s, vel_path, cor_path) != 0) return 1;
+  if (spike_check_rewritable("spiko", vel_path) != 0) return 1;
 
   spike_differences(s);
   s->count = 0;
@@ -102,7 +140,7 @@ int spiko_run(const char* dir) {
   spiko_fill_gaps(s, &gaps);
 
   int n = s->n;
-  double f = n > 0 ? static_cast<double>(s->count) / n : 0.0;
+  double f = spiko_fraction(s);
   if (spike_keep_original(vel_path) != 0) {
     fprintf(stderr, "spiko: Rohdaten koennen nicht gesichert werden, nichts geaendert: %s.orig\n",
             vel_path.c_str());
@@ -113,12 +151,8 @@ int spiko_run(const char* dir) {
     fprintf(stderr, "spiko: Datei kann nicht geschrieben werden: %s\n", vel_path.c_str());
     return 1;
   }
-  if (f >= 0.1)
-    fprintf(out.f, "Mehr als 10 %% interpoliert\n");
-  else
-    fprintf(out.f, "\n");
   if (gaps.large > 1) {
-    fprintf(out.f, "Zu viele grosse Luecken => Geloescht!\n");
+    spiko_write_velocity(out.f, nullptr, s, req.component, &gaps, f >= 0.1);
     if (spike_replace_commit(&out) != 0) {
       fprintf(stderr, "spiko: Datei kann nicht geschrieben werden: %s\n", vel_path.c_str());
       return 1;
@@ -128,20 +162,15 @@ int spiko_run(const char* dir) {
 
   std::string data_path = campaign + "/ut_datei.plt";
   std::string script_path = campaign + "/SPIKO_4.plt";
-  FILE* data = fopen(data_path.c_str(), "w");
+  FILE* data = spike_create_exclusive(data_path.c_str());
   if (!data) fprintf(stderr, "spiko: Plotdatei kann nicht angelegt werden: %s\n", data_path.c_str());
-  double* comp = spike_component(s, req.component);
-  double t = 0.02;
-  for (int j = gaps.first; j <= gaps.last; j++) {
-    if (comp) comp[j] = s->v[j];
-    fprintf(out.f, "%.2lf\t%i\t%i\t%lf\t%lf\t%lf\n", t, 0, 0, s->vx[j], s->vy[j], s->vz[j]);
-    if (data) fprintf(data, "%i\t%lf\n", j, s->u[j]);
-    t = t + 0.04;
-  }
+  spiko_write_velocity(out.f, data, s, req.component, &gaps, f >= 0.1);
   if (spike_replace_commit(&out) != 0) {
     fprintf(stderr, "spiko: Datei kann nicht geschrieben werden: %s\n", vel_path.c_str());
-    if (data) fclose(data);
-    remove(data_path.c_str());
+    if (data) {
+      fclose(data);
+      remove(data_path.c_str());
+    }
     return 1;
   }
   if (!data) return 1;
@@ -149,8 +178,17 @@ int spiko_run(const char* dir) {
   if (fclose(data) != 0) data_ok = false;
   int status = 0;
   if (data_ok) {
-    plotprint2(script_path.c_str(), data_path.c_str(), "samples", "v", n, pass.U, 100.0 * f,
-               gaps.filled);
+    int plot = plotprint2(script_path.c_str(), data_path.c_str(), "samples", "v", n, pass.U,
+                          100.0 * f, gaps.filled);
+    if (plot > 0) {
+      fprintf(stderr, "spiko: gnuplot endete mit Status %d, die Geschwindigkeitsdatei ist "
+              "geschrieben: %s\n", plot, vel_path.c_str());
+      status = 1;
+    } else if (plot < 0) {
+      fprintf(stderr, "spiko: kein Plot, die Geschwindigkeitsdatei ist geschrieben: %s\n",
+              vel_path.c_str());
+      status = 1;
+    }
   } else {
     fprintf(stderr, "spiko: Plotdatei kann nicht geschrieben werden: %s\n", data_path.c_str());
     status = 1;

@@ -11,9 +11,15 @@ constexpr int SPIKO_LINE_WIDTH = 29;    // up to this width by a straight line; 
 // Outcome of the gap handling: the range of samples written and what was met.
 struct SpikoGaps {
   int filled;  // gaps filled by spline or straight line
+  int spline;  // of these, by spline
+  int line;    // of these, by straight line
   int large;   // large gaps (left flagged and unfilled)
   int first, last;
+  int large_start, large_end;  // samples of the last large gap (0, 0 when there was none)
 };
+
+constexpr const char* SPIKO_MARKER = "Mehr als 10 % interpoliert";
+constexpr const char* SPIKO_DELETED = "Zu viele grosse Luecken => Geloescht!";
 
 // Runs detection passes (correlation test on x and y) until a pass leaves a tested sample
 // unflagged, at most SPIKO_MAX_PASSES. s->count sums the flag events of all passes; *last_pass
@@ -25,7 +31,19 @@ int spiko_detect(SpikeSeries* s, SpikePass* last_pass);
 // gap (unfilled; the output range drops the part of the series on the shorter side of it).
 void spiko_fill_gaps(SpikeSeries* s, SpikoGaps* g);
 
+// Fraction of flag events count / n (0 for an empty series); at least 0.1 marks the file.
+double spiko_fraction(const SpikeSeries* s);
+
+// Writes the rewritten velocity file to `out`: the first line (SPIKO_MARKER when `marker`, else
+// empty), then either the line SPIKO_DELETED (more than one large gap) or the samples
+// g->first..g->last as "t 0 0 vx vy vz" with t = 0.02, 0.06, ..., the selected component taking
+// the cleaned v (copied into s). When `plot` is not null it receives the plot data "j u_j" of the
+// written samples. Returns 0, or -1 when a write to `out` failed.
+int spiko_write_velocity(FILE* out, FILE* plot, SpikeSeries* s, int component, const SpikoGaps* g,
+                         bool marker);
+
 // The whole run on the campaign directory `dir`. Returns the exit status: 0 after a run (also
-// when the point was marked by an earlier run), 1 when an input file is missing or refused or
-// the velocity file cannot be rewritten. Errors of the spline end the process through nrerror.
+// when the point was marked by an earlier run), 1 when the campaign directory, the request or an
+// input file is missing or refused, the velocity file cannot be rewritten, or the plot failed
+// (the velocity file is then written). Errors of the spline end the process through nrerror.
 int spiko_run(const char* dir);

@@ -29,14 +29,42 @@ static void offer_save_again(GtkWidget* window, const std::string& path) {
   set_sensitive(window, "button_Spike_loeschen", FALSE);
 }
 
+// Tells the user in the review window that plots of this pass are missing (the details are on
+// the standard error stream); the review itself can go on.
+static void show_plot_failure(GtkWidget* window, int failed) {
+  GtkWidget* dialog = gtk_message_dialog_new(
+      GTK_WINDOW(window), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING, GTK_BUTTONS_CLOSE,
+      "%d von 4 Plots dieses Durchgangs konnten nicht gezeichnet werden (gnuplot).\n"
+      "Die Meldungen stehen in der Fehlerausgabe; das Programm endet mit Status 1.", failed);
+  gtk_window_set_title(GTK_WINDOW(dialog), "spiko2");
+  g_signal_connect_swapped(dialog, "response", G_CALLBACK(gtk_widget_destroy), dialog);
+  gtk_widget_show(dialog);
+}
+
+// A plot that gnuplot could not draw is a failure of the run, reported when the run ends (after
+// the output, if any, was written). Returns the exit status 1.
+static int plot_failure(const char* written) {
+  if (written)
+    fprintf(stderr, "spiko2: ein Plot ist fehlgeschlagen, die Ausgabe ist geschrieben: %s\n", written);
+  else
+    fprintf(stderr, "spiko2: ein Plot ist fehlgeschlagen, nichts gespeichert\n");
+  return 1;
+}
+
 int spiko2_run(int* argc, char*** argv, const char* dir_text, Spiko2WindowHook hook, void* ctx) {
   SpikeSeries* s = &series;
+  if (spike_check_campaign("spiko2", dir_text) != 0) return 1;
   std::string dir(dir_text);
   SpikeRequest req;
   if (spike_load_request("spiko2", dir, &req) != 0) return 1;
+  if (spike_check_component("spiko2", req, dir + "/SPIKOdaten.txt") != 0) return 1;
   std::string probe = spiko2_probe_path(dir, req);
   FILE* pf = spike_open_input("spiko2", probe);
   if (!pf) return 1;
+  if (spike_check_text("spiko2", pf, probe) != 0) {
+    fclose(pf);
+    return 1;
+  }
   int rc = spike_read_probe(pf, req.component, s);
   fclose(pf);
   if (rc == SPIKE_READ_MARKED) return 0;
@@ -45,7 +73,11 @@ int spiko2_run(int* argc, char*** argv, const char* dir_text, Spiko2WindowHook h
             probe.c_str());
     return 1;
   }
+  if (spike_check_finite("spiko2", s, probe, probe) != 0) return 1;
+  // The probe file is the default output: refuse it before the review, not after.
+  if (spike_check_rewritable("spiko2", probe) != 0) return 1;
   spike_differences(s);
+  bool plot_failed = false;
 
   Spiko2State st{};
   GtkWidget* window = nullptr;
@@ -56,7 +88,8 @@ int spiko2_run(int* argc, char*** argv, const char* dir_text, Spiko2WindowHook h
     if (passes > 0) gtk_widget_destroy(window);
     passes++;
     spiko2_pass_files(dir, s, &pass);
-    spiko2_plots(dir, s, &pass);
+    int failed_plots = spiko2_plots(dir, s, &pass);
+    if (failed_plots != 0) plot_failed = true;
     if (!toolkit) {
       if (!start_window_toolkit(*argc, *argv)) {
         fprintf(stderr, "spiko2: keine Anzeige verfuegbar\n");
@@ -67,12 +100,13 @@ int spiko2_run(int* argc, char*** argv, const char* dir_text, Spiko2WindowHook h
     }
     window = create_window_SPIKO(&st, dir.c_str(), probe.c_str());
     gtk_widget_show(window);
+    if (failed_plots != 0) show_plot_failure(window, failed_plots);
     if (hook) hook(window, passes, 0, ctx);
     gtk_main();
     spiko2_dispose_plots(dir, st.keep_images, st.image_target);
     if (st.closed) {
       gtk_widget_destroy(window);
-      return 0;
+      return plot_failed ? plot_failure(nullptr) : 0;
     }
     if (st.finish == 1) break;
     s->count = 0;
@@ -86,10 +120,10 @@ int spiko2_run(int* argc, char*** argv, const char* dir_text, Spiko2WindowHook h
     gtk_main();
     if (st.closed) {
       gtk_widget_destroy(window);
-      return 0;
+      return plot_failed ? plot_failure(nullptr) : 0;
     }
   }
   gtk_widget_destroy(window);
   while (gtk_events_pending()) gtk_main_iteration();
-  return 0;
+  return plot_failed ? plot_failure(st.output_path.c_str()) : 0;
 }

@@ -35,7 +35,7 @@ int spiko2_pass_files(const std::string& dir, SpikeSeries* s, SpikePass* p) {
   int rc = 0;
   for (int k = 0; k < 4; k++) {
     std::string path = dir + "/" + spiko2_plot_names[k];
-    d.f[k] = fopen(path.c_str(), "w");
+    d.f[k] = spike_create_exclusive(path.c_str());
     if (!d.f[k]) {
       fprintf(stderr, "spiko2: Plotdatei kann nicht angelegt werden: %s\n", path.c_str());
       rc = -1;
@@ -50,12 +50,22 @@ int spiko2_pass_files(const std::string& dir, SpikeSeries* s, SpikePass* p) {
   return rc;
 }
 
-void spiko2_plots(const std::string& dir, const SpikeSeries* s, const SpikePass* p) {
+int spiko2_plots(const std::string& dir, const SpikeSeries* s, const SpikePass* p) {
   auto path = [&](int k) { return dir + "/" + spiko2_plot_names[k]; };
-  plotprint(path(4).c_str(), path(0).c_str(), "v", "dv", p->U, p->DU, p->T_u, p->T_du, 0.0);
-  plotprint(path(5).c_str(), path(1).c_str(), "dv", "d2v", p->DU, p->D2U, p->T_du, p->T_d2u, 0.0);
-  plotprint(path(6).c_str(), path(2).c_str(), "v", "d2v", p->U, p->D2U, p->a, p->b, p->theta);
-  plotprint2(path(7).c_str(), path(3).c_str(), "samples", "v", s->n, p->U);
+  int rc[4];
+  rc[0] = plotprint(path(4).c_str(), path(0).c_str(), "v", "dv", p->U, p->DU, p->T_u, p->T_du, 0.0);
+  rc[1] = plotprint(path(5).c_str(), path(1).c_str(), "dv", "d2v", p->DU, p->D2U, p->T_du, p->T_d2u,
+                    0.0);
+  rc[2] = plotprint(path(6).c_str(), path(2).c_str(), "v", "d2v", p->U, p->D2U, p->a, p->b, p->theta);
+  rc[3] = plotprint2(path(7).c_str(), path(3).c_str(), "samples", "v", s->n, p->U);
+  int failed = 0;
+  for (int k = 0; k < 4; k++) {
+    if (rc[k] == 0) continue;
+    failed++;
+    if (rc[k] > 0)
+      fprintf(stderr, "spiko2: gnuplot endete mit Status %d: %s\n", rc[k], path(4 + k).c_str());
+  }
+  return failed;
 }
 
 // Moves `from` to `to`, replacing `to`; across file systems by copying. 1 when `from` is missing.
@@ -102,18 +112,26 @@ static bool same_file(const std::string& a, const std::string& b) {
 int spiko2_write_output(const std::string& out_path, const std::string& probe_path, SpikeSeries* s,
                         int component) {
   if (same_file(out_path, probe_path) && spike_keep_original(probe_path) != 0) return -1;
+  // A file its owner made read-only is not replaced.
+  struct stat st;
+  if (stat(out_path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) return -1;
   SpikeReplacement r;
   if (spike_replace_open(out_path.c_str(), &r) != 0) return -1;
-  double f = s->n > 0 ? static_cast<double>(s->count) / s->n : 0.0;
-  if (f >= 0.1)
-    fprintf(r.f, "Mehr als 10 %% Fehler\n");
-  else
-    fprintf(r.f, "\n");
+  spiko2_write_series(r.f, s, component, spiko2_fraction(s) >= 0.1);
+  return spike_replace_commit(&r);
+}
+
+double spiko2_fraction(const SpikeSeries* s) {
+  return s->n > 0 ? static_cast<double>(s->count) / s->n : 0.0;
+}
+
+int spiko2_write_series(FILE* out, SpikeSeries* s, int component, bool marker) {
+  fprintf(out, "%s\n", marker ? "Mehr als 10 % Fehler" : "");
   double* comp = spike_component(s, component);
   for (int j = 1; j <= s->n; j++) {
     if (comp) comp[j] = s->v[j];
-    fprintf(r.f, "%lf\t%lf\t%lf\t%lf\t%lf\t%lf\n", s->vx[j], s->vy[j], s->vz[j], s->corx[j], s->cory[j],
+    fprintf(out, "%lf\t%lf\t%lf\t%lf\t%lf\t%lf\n", s->vx[j], s->vy[j], s->vz[j], s->corx[j], s->cory[j],
             s->corz[j]);
   }
-  return spike_replace_commit(&r);
+  return ferror(out) ? -1 : 0;
 }

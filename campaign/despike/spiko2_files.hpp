@@ -2,6 +2,7 @@
 // deleting them, and the cleaned probe file.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "despike.hpp"
@@ -21,8 +22,9 @@ std::string spiko2_probe_path(const std::string& dir, const SpikeRequest& req);
 // Returns 0, or -1 when a data file could not be written (the statistics are computed anyway).
 int spiko2_pass_files(const std::string& dir, SpikeSeries* s, SpikePass* p);
 
-// Writes and runs the four plot scripts of the pass.
-void spiko2_plots(const std::string& dir, const SpikeSeries* s, const SpikePass* p);
+// Writes and runs the four plot scripts of the pass. Returns 0, or the number of plots that
+// failed (script not written, gnuplot not started or ending with a nonzero status).
+int spiko2_plots(const std::string& dir, const SpikeSeries* s, const SpikePass* p);
 
 // After the window of a pass: keep == 0 removes the eight files; keep == 1 moves them into
 // `target` under their kept names, replacing older copies; with an empty target they stay where
@@ -35,5 +37,13 @@ int spiko2_dispose_plots(const std::string& dir, int keep, const std::string& ta
 // holding v. The file is replaced atomically; when it is the probe file (by any spelling of its
 // path) the raw probe file is
 // first kept once as probe + ".orig". Returns 0, or -1 (nothing changed).
+// Writes the series in the probe format to `out`: first line "Mehr als 10 % Fehler" when `marker`,
+// else empty; then "vx vy vz corx cory corz" per sample, the selected component taking v (copied
+// into s). Returns 0, or -1 when a write failed.
+int spiko2_write_series(FILE* out, SpikeSeries* s, int component, bool marker);
+
+// Fraction count / n of the last detection pass (0 for an empty series); at least 0.1 marks.
+double spiko2_fraction(const SpikeSeries* s);
+
 int spiko2_write_output(const std::string& out_path, const std::string& probe_path, SpikeSeries* s,
                         int component);

@@ -138,12 +138,28 @@ TEST(SeriesReader, SplitPairIsReadInStep) {
   fclose(vel);
   fclose(cor);
 
-  // A correlation file with fewer lines than the velocity file is refused.
-  vel = file_with("header\n0 0 0 1 1 1\n0 0 0 2 2 2\n");
-  cor = file_with("header\n0 0 0 80 80 80\n");
-  EXPECT_EQ(spike_read_split(vel, cor, 1, s.get()), SPIKE_READ_COR_SHORT);
-  fclose(vel);
-  fclose(cor);
+  // A correlation file with fewer lines than the velocity file: refused only when a tested sample
+  // (3..n-2) has no line; the samples after the last line keep correlation 0.
+  struct ShortCase {
+    int cor_lines;  // after the header, for 6 samples
+    int code;
+  } short_cases[] = {{3, SPIKE_READ_COR_SHORT}, {4, SPIKE_READ_OK}, {5, SPIKE_READ_OK}};
+  for (const auto& k : short_cases) {
+    SCOPED_TRACE(k.cor_lines);
+    std::string v = "header\n", c = "header\n";
+    for (int i = 1; i <= 6; i++) v += "0 0 0 1 1 1\n";
+    for (int i = 1; i <= k.cor_lines; i++) c += "0 0 0 80 80 80\n";
+    vel = file_with(v);
+    cor = file_with(c);
+    EXPECT_EQ(spike_read_split(vel, cor, 1, s.get()), k.code);
+    if (k.code == SPIKE_READ_OK) {
+      EXPECT_EQ(s->n, 6);
+      EXPECT_EQ(s->corx[k.cor_lines], 80);
+      EXPECT_EQ(s->corx[6], k.cor_lines == 6 ? 80 : 0);
+    }
+    fclose(vel);
+    fclose(cor);
+  }
 
   // A marker line ends reading before anything is taken.
   vel = file_with("Mehr als 10 % interpoliert\n0 0 0 1 1 1\n");

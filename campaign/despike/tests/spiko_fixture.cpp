@@ -133,35 +133,49 @@ void write_point(const Campaign& c, const PointData& p, bool with_header) {
   write_file(c.base + ".cor", correlation_text(p));
 }
 
-int run_program(const std::string& program, const std::string& arg, const Campaign& c,
-                std::string* err) {
+int run_argv(const std::vector<std::string>& argv, const Campaign& c, std::string* out,
+             std::string* err, const std::vector<std::string>& extra_env) {
   std::vector<std::string> env;
   for (char** e = environ; *e; e++) {
     if (strncmp(*e, "PATH=", 5) && strncmp(*e, "GNUPLOT_RECORD_", 15)) env.push_back(*e);
   }
   const char* path = getenv("PATH");
-  env.push_back("PATH=" + c.bin + ":" + (path ? path : "/usr/bin:/bin"));
+  bool own_path = false;
+  for (const auto& e : extra_env) own_path = own_path || e.compare(0, 5, "PATH=") == 0;
+  if (!own_path) env.push_back("PATH=" + c.bin + ":" + (path ? path : "/usr/bin:/bin"));
   env.push_back("GNUPLOT_RECORD_DIR=" + c.rec);
   env.push_back("GNUPLOT_RECORD_DATA=1");
+  for (const auto& e : extra_env) env.push_back(e);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
   std::string err_path = c.root + "/stderr.txt";
+  std::string out_path = c.root + "/stdout.txt";
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::string prog = program, a = arg;
-  char* argv[] = {prog.data(), a.data(), nullptr};
+  std::vector<std::string> args = argv;
+  std::vector<char*> av;
+  for (auto& a : args) av.push_back(a.data());
+  av.push_back(nullptr);
   pid_t pid;
-  int rc = posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv, envp.data());
+  int rc = posix_spawn(&pid, args[0].c_str(), &fa, nullptr, av.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) return -1;
   int status;
   if (waitpid(pid, &status, 0) < 0) return -1;
   if (err) *err = read_file(err_path);
+  if (out) *out = read_file(out_path);
   unlink(err_path.c_str());
+  unlink(out_path.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int run_program(const std::string& program, const std::string& arg, const Campaign& c,
+                std::string* err, const std::vector<std::string>& extra_env) {
+  return run_argv({program, arg}, c, nullptr, err, extra_env);
 }
 
 std::vector<std::string> recorded_calls(const Campaign& c) {

@@ -44,8 +44,15 @@ std::string correlation_text(const PointData& p);
 
 // Runs `program` with the single argument `arg`, gnuplot being the recorder (GNUPLOT_RECORD_DATA=1).
 // Returns the exit status (-1 if not exited normally); *err receives the standard error text.
+// `extra_env` entries ("NAME=value") are added to the environment (a PATH given there replaces
+// the one with the recorder folder first).
 int run_program(const std::string& program, const std::string& arg, const Campaign& c,
-                std::string* err);
+                std::string* err, const std::vector<std::string>& extra_env = {});
+
+// Runs `argv` (argv[0] the program path) with the same environment; *out and *err (may be null)
+// receive standard output and standard error.
+int run_argv(const std::vector<std::string>& argv, const Campaign& c, std::string* out,
+             std::string* err, const std::vector<std::string>& extra_env = {});
 
 // Recorded gnuplot calls of the recorder folder (lines of calls.log).
 std::vector<std::string> recorded_calls(const Campaign& c);

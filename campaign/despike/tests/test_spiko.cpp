@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -404,7 +404,7 @@ TEST_F(SpikoRun, MissingOrRefusedInputChangesNothing) {
       {"request without a lamella name", 50, 50, nullptr, "Anforderung unvollstaendig: ", " \n"},
       {"no velocity file", 50, 50, "/0_00/1.vel", "/0_00/1.vel"},
       {"no correlation file", 50, 50, "/0_00/1.cor", "/0_00/1.cor"},
-      {"correlation file shorter", 50, 49, nullptr, "/0_00/1.cor"},
+      {"no correlation line for the last tested sample (n - 2)", 50, 47, nullptr, "/0_00/1.cor"},
       {"more samples than the capacity", SPIKE_CAPACITY + 1, SPIKE_CAPACITY + 1, nullptr, "29999"},
   };
   for (const auto& k : cases) {
@@ -433,6 +433,172 @@ TEST_F(SpikoRun, MissingOrRefusedInputChangesNothing) {
     remove_tree(c.root);
     c.root.clear();
   }
+}
+
+// The correlation file pairs sample k with its line k + 1: equally long files without header
+// lines are the instrument's own export. The last sample has no correlation line and keeps 0,
+// which is never tested; low correlations flag the sample before their line number.
+TEST_F(SpikoRun, EquallyLongFilesWithoutHeadersAreDespiked) {
+  struct Case {
+    const char* why;
+    int cor_lines;  // lines of the headerless correlation file
+    int status;
+  } cases[] = {
+      {"equally long", 300, 0},
+      {"one line shorter: samples n - 1 and n without correlation", 299, 0},
+      {"two lines shorter: sample n - 2 is tested and has none", 298, 1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.why);
+    c = make_campaign("c", 2, 1);
+    PointData p = smooth_point(300);
+    p.corx[5] = 20.0;    // line 5: sample 4
+    p.cory[295] = 20.0;  // line 295: sample 294
+    write_file(c.base + ".vel", velocity_text(p, false));
+    std::string cor = correlation_text(p);
+    cor = cor.substr(cor.find('\n') + 1);  // no header
+    size_t cut = 0;
+    for (int line = 0; line < k.cor_lines; line++) cut = cor.find('\n', cut) + 1;
+    write_file(c.base + ".cor", cor.substr(0, cut));
+    std::string raw = read_file(c.base + ".vel");
+    std::string err;
+    ASSERT_EQ(run(&err), k.status) << err;
+    if (k.status != 0) {
+      EXPECT_NE(err.find(c.base + ".cor"), std::string::npos) << err;
+      EXPECT_EQ(read_file(c.base + ".vel"), raw);
+    } else {
+      EXPECT_EQ(err, "");
+      PointData after = p;
+      after.vx[4] = spline_fill(p.vx, 300, 4, 5, {1, 2, 3, 5, 6, 7})[0];
+      after.vx[294] = spline_fill(p.vx, 300, 294, 295, {291, 292, 293, 295, 296, 297})[0];
+      EXPECT_EQ(first_difference(read_file(c.base + ".vel"), expected_velocity(after, 1, 300, false)),
+                "");
+    }
+    remove_tree(c.root);
+    c.root.clear();
+  }
+}
+
+// Inputs that must be refused before anything is touched: message naming the file, status 1,
+// every file of the campaign byte for byte as before, no plot.
+TEST_F(SpikoRun, HostileOrBrokenInputIsRefusedAndNothingChanges) {
+  struct Case {
+    const char* why;
+    std::function<void(const Campaign&)> prepare;
+    std::string message;  // expected text after "spiko: "; the file named follows
+    std::string file;     // relative to the campaign root folder
+  } cases[] = {
+      {"component 0", [](const Campaign& c) { write_file(c.dir + "/SPIKOdaten.txt", "0_00 1 0\n"); },
+       "Komponente 0 ist nicht 1, 2 oder 3, nichts geaendert: ", "/c/SPIKOdaten.txt"},
+      {"component 4", [](const Campaign& c) { write_file(c.dir + "/SPIKOdaten.txt", "0_00 1 4\n"); },
+       "Komponente 4 ist nicht 1, 2 oder 3, nichts geaendert: ", "/c/SPIKOdaten.txt"},
+      {"velocity file read-only",
+       [](const Campaign& c) { chmod((c.base + ".vel").c_str(), 0444); },
+       "Datei ist schreibgeschuetzt, nichts geaendert: ", "/c/0_00/1.vel"},
+      {"raw copy is empty", [](const Campaign& c) { write_file(c.base + ".vel.orig", ""); },
+       "Rohdatenkopie ist keine regulaere, nicht leere Datei, nichts geaendert: ", "/c/0_00/1.vel.orig"},
+      {"raw copy is a dangling link",
+       [](const Campaign& c) { symlink("gone", (c.base + ".vel.orig").c_str()); },
+       "Rohdatenkopie ist keine regulaere, nicht leere Datei, nichts geaendert: ", "/c/0_00/1.vel.orig"},
+      {"raw copy is a link to a file",
+       [](const Campaign& c) { symlink("1.cor", (c.base + ".vel.orig").c_str()); },
+       "Rohdatenkopie ist keine regulaere, nicht leere Datei, nichts geaendert: ", "/c/0_00/1.vel.orig"},
+      {"raw copy is a folder",
+       [](const Campaign& c) { mkdir((c.base + ".vel.orig").c_str(), 0755); },
+       "Rohdatenkopie ist keine regulaere, nicht leere Datei, nichts geaendert: ", "/c/0_00/1.vel.orig"},
+      {"velocity file of binary garbage",
+       [](const Campaign& c) {
+         std::string g;
+         unsigned state = 99u;
+         for (int k = 0; k < 4000; k++) g += static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+         write_file(c.base + ".vel", g);
+       },
+       "Binaerdaten an Byte 2, keine Messwerte, nichts geaendert: ", "/c/0_00/1.vel"},
+      {"a nan sample", [](const Campaign& c) {
+         std::string v = read_file(c.base + ".vel");
+         size_t at = v.find("\n0.42\t");  // sample 11
+         v.replace(v.find('\t', v.find('\t', at + 7) + 1) + 1, 9, "nan");
+         write_file(c.base + ".vel", v);
+       },
+       "Messwert 11 ist nan oder unendlich, nichts geaendert: ", "/c/0_00/1.vel"},
+      {"an infinite correlation (1e999)", [](const Campaign& c) {
+         std::string v = read_file(c.base + ".cor");
+         v.replace(v.find("90.000000"), 9, "1e999");  // sample 1
+         write_file(c.base + ".cor", v);
+       },
+       "Messwert 1 ist nan oder unendlich, nichts geaendert: ", "/c/0_00/1.cor"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.why);
+    c = make_campaign("c", 1, 1);
+    PointData p = smooth_point(50);
+    p.corx[20] = 0.0;  // would be despiked
+    write_point(c, p);
+    k.prepare(c);
+    auto snapshot = [&]() {
+      std::string all;
+      for (const std::string& d : {c.dir, c.lamella_dir})
+        for (const auto& name : list_dir(d)) all += name + "\n" + read_file(d + "/" + name) + "\n";
+      return all;
+    };
+    std::string before = snapshot();
+    std::string err;
+    EXPECT_EQ(run(&err), 1);
+    EXPECT_EQ(err, "spiko: " + k.message + c.root + k.file + "\n");
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(recorded_calls(c).empty());
+    remove_tree(c.root);
+    c.root.clear();
+  }
+}
+
+TEST_F(SpikoRun, CampaignDirectoryMissingOrNotADirectory) {
+  c = make_campaign("c", 1, 1);
+  write_file(c.root + "/plain", "x\n");
+  struct Case {
+    std::string arg, message;
+  } cases[] = {
+      {c.root + "/none", "spiko: Kampagnenverzeichnis nicht gefunden: " + c.root + "/none\n"},
+      {c.root + "/plain", "spiko: Kampagnenverzeichnis ist kein Verzeichnis: " + c.root + "/plain\n"},
+  };
+  for (const auto& k : cases) {
+    std::string err;
+    EXPECT_EQ(run_program(SPIKO_BIN, k.arg, c, &err), 1);
+    EXPECT_EQ(err, k.message);
+  }
+}
+
+// Plot files under fixed names are created anew: links placed there are removed, never written
+// through, and the files they point to stay as they were.
+TEST_F(SpikoRun, LinksUnderThePlotFileNamesAreNeverWrittenThrough) {
+  c = make_campaign("c", 1, 1);
+  PointData p = smooth_point(200);
+  p.corx[50] = 0.0;
+  write_point(c, p);
+  write_file(c.lamella_dir + "/2.vel.orig", "raw copy of point 2\n");
+  write_file(c.lamella_dir + "/2.vel", "point 2\n");
+  ASSERT_EQ(symlink((c.lamella_dir + "/2.vel.orig").c_str(), (c.dir + "/ut_datei.plt").c_str()), 0);
+  ASSERT_EQ(symlink((c.lamella_dir + "/2.vel").c_str(), (c.dir + "/SPIKO_4.plt").c_str()), 0);
+  std::string err;
+  ASSERT_EQ(run(&err), 0) << err;
+  EXPECT_EQ(read_file(c.lamella_dir + "/2.vel.orig"), "raw copy of point 2\n");
+  EXPECT_EQ(read_file(c.lamella_dir + "/2.vel"), "point 2\n");
+  EXPECT_EQ(list_dir(c.dir), (std::vector<std::string>{"0_00", "SPIKOdaten.txt"}));
+  ASSERT_EQ(recorded_calls(c).size(), 1u);
+  EXPECT_NE(read_file(c.rec + "/001-SPIKO_4.plt").find("plot '" + c.dir + "/ut_datei.plt'"),
+            std::string::npos);
+}
+
+TEST_F(SpikoRun, FailedPlotIsStatusOneAfterTheVelocityFileWasWritten) {
+  c = make_campaign("c", 1, 1);
+  PointData p = smooth_point(200);
+  write_point(c, p);
+  std::string err;
+  EXPECT_EQ(run_program(SPIKO_BIN, c.dir, c, &err, {"GNUPLOT_RECORD_STATUS=3"}), 1);
+  EXPECT_EQ(err, "spiko: gnuplot endete mit Status 3, die Geschwindigkeitsdatei ist geschrieben: " +
+                     c.base + ".vel\n");
+  EXPECT_EQ(read_file(c.base + ".vel"), expected_velocity(p, 1, 200, false));
+  EXPECT_EQ(list_dir(c.dir), (std::vector<std::string>{"0_00", "SPIKOdaten.txt"}));
 }
 
 // ---- gap handling in-process --------------------------------------------------------------------

@@ -8,7 +8,9 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <unistd.h>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -517,6 +519,186 @@ TEST(Spiko2Window, WidgetsNamesAndLayout) {
     }
   }
   gtk_widget_destroy(w);
+}
+
+// Refused before any plot or window, through the real program: message naming the file,
+// status 1, every file of the campaign as before.
+TEST_F(Spiko2Run, HostileOrBrokenInputIsRefusedAndNothingChanges) {
+  struct Case {
+    const char* why;
+    std::function<void(const Campaign&, const std::string& probe)> prepare;
+    std::string message;  // after "spiko2: "; the file named follows
+    std::string file;     // relative to the campaign directory
+  } cases[] = {
+      {"component 5", []([[maybe_unused]] const Campaign& c, [[maybe_unused]] const std::string& probe) { write_file(c.dir + "/SPIKOdaten.txt", "0_00 3 5\n"); },
+       "Komponente 5 ist nicht 1, 2 oder 3, nichts geaendert: ", "/SPIKOdaten.txt"},
+      {"probe file read-only", []([[maybe_unused]] const Campaign& c, [[maybe_unused]] const std::string& probe) { chmod(probe.c_str(), 0444); },
+       "Datei ist schreibgeschuetzt, nichts geaendert: ", "/0_00/3_Probe_1_(A820).vel"},
+      {"raw copy empty", []([[maybe_unused]] const Campaign& c, [[maybe_unused]] const std::string& probe) { write_file(probe + ".orig", ""); },
+       "Rohdatenkopie ist keine regulaere, nicht leere Datei, nichts geaendert: ",
+       "/0_00/3_Probe_1_(A820).vel.orig"},
+      {"raw copy a dangling link", []([[maybe_unused]] const Campaign& c, [[maybe_unused]] const std::string& probe) { symlink("nowhere", (probe + ".orig").c_str()); },
+       "Rohdatenkopie ist keine regulaere, nicht leere Datei, nichts geaendert: ",
+       "/0_00/3_Probe_1_(A820).vel.orig"},
+      {"binary garbage", []([[maybe_unused]] const Campaign& c, [[maybe_unused]] const std::string& probe) { write_file(probe, std::string("\x7f" "ELF\x02\x01\x01\0\0", 9)); },
+       "Binaerdaten an Byte 1, keine Messwerte, nichts geaendert: ", "/0_00/3_Probe_1_(A820).vel"},
+      {"an infinite sample", []([[maybe_unused]] const Campaign& c, [[maybe_unused]] const std::string& probe) {
+         std::string v = read_file(probe);
+         size_t line3 = v.find('\n', v.find('\n', v.find('\n') + 1) + 1) + 1;
+         v.replace(line3, v.find('\t', line3) - line3, "-inf");
+         write_file(probe, v);
+       },
+       "Messwert 3 ist nan oder unendlich, nichts geaendert: ", "/0_00/3_Probe_1_(A820).vel"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.why);
+    PointData p = smooth_point(100);
+    p.corx[40] = 0.0;
+    write_file(probe, probe_text(p, "h\n"));
+    k.prepare(c, probe);
+    auto snapshot = [&]() {
+      std::string all;
+      for (const std::string& d : {c.dir, c.lamella_dir})
+        for (const auto& name : list_dir(d)) all += name + "\n" + read_file(d + "/" + name) + "\n";
+      return all;
+    };
+    std::string before = snapshot();
+    std::string err;
+    // Under a time limit: a program that does not refuse opens its window and waits (124).
+    EXPECT_EQ(run_argv({"/usr/bin/timeout", "20", SPIKO2_BIN, c.dir}, c, nullptr, &err), 1);
+    EXPECT_EQ(err, "spiko2: " + k.message + c.dir + k.file + "\n");
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(recorded_calls(c).empty());
+    for (const auto& name : list_dir(c.lamella_dir)) remove_tree(c.lamella_dir + "/" + name);
+    write_file(c.dir + "/SPIKOdaten.txt", "0_00\t3\t2\n");
+  }
+  std::string err;
+  EXPECT_EQ(run_program(SPIKO2_BIN, c.root + "/none", c, &err), 1);
+  EXPECT_EQ(err, "spiko2: Kampagnenverzeichnis nicht gefunden: " + c.root + "/none\n");
+  EXPECT_EQ(run_program(SPIKO2_BIN, c.dir + "/SPIKOdaten.txt", c, &err), 1);
+  EXPECT_EQ(err, "spiko2: Kampagnenverzeichnis ist kein Verzeichnis: " + c.dir + "/SPIKOdaten.txt\n");
+}
+
+// Links placed under the names of the plot files are removed, never written through.
+TEST_F(Spiko2Run, LinksUnderThePlotFileNamesAreNeverWrittenThrough) {
+  PointData p = smooth_point(100);
+  write_file(probe, probe_text(p, "h\n"));
+  write_file(c.lamella_dir + "/7_Probe_1_(A820).vel.orig", "raw of point 7\n");
+  for (const char* name : {"u_du.plt", "ut_datei.plt", "SPIKO_1.plt", "SPIKO_4.plt"})
+    ASSERT_EQ(symlink("0_00/7_Probe_1_(A820).vel.orig", (c.dir + "/" + name).c_str()), 0);
+  Script sc;
+  sc.passes.push_back([](GtkWidget* w) {
+    click(w, "button_SPIKO_Ende");
+    click(w, "button_Speichern_Spike");
+  });
+  ASSERT_EQ(run(&sc), 0);
+  EXPECT_EQ(read_file(c.lamella_dir + "/7_Probe_1_(A820).vel.orig"), "raw of point 7\n");
+  EXPECT_EQ(list_dir(c.dir), (std::vector<std::string>{"0_00", "SPIKOdaten.txt"}));
+  EXPECT_EQ(count_lines(read_file(c.rec + "/001-SPIKO_1.plt")), 13);
+  EXPECT_EQ(read_file(probe), probe_text(p, "\n"));
+}
+
+TEST_F(Spiko2Run, FailedPlotIsStatusOneAfterTheProbeFileWasWritten) {
+  PointData p = smooth_point(100);
+  write_file(probe, probe_text(p, "h\n"));
+  setenv("GNUPLOT_RECORD_STATUS", "1", 1);
+  Script sc;
+  std::string dialog_text;
+  sc.passes.push_back([&](GtkWidget* w) {
+    // The review window says so in a dialog of its own.
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* t = tops; t; t = t->next)
+      if (GTK_IS_MESSAGE_DIALOG(t->data) && gtk_widget_get_visible(GTK_WIDGET(t->data))) {
+        gchar* text = nullptr;
+        g_object_get(t->data, "text", &text, nullptr);
+        if (text) dialog_text = text;
+        g_free(text);
+      }
+    g_list_free(tops);
+    click(w, "button_SPIKO_Ende");
+    click(w, "button_Speichern_Spike");
+  });
+  testing::internal::CaptureStderr();
+  int status = run(&sc);
+  std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("GNUPLOT_RECORD_STATUS");
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("spiko2: gnuplot endete mit Status 1: " + c.dir + "/SPIKO_1.plt\n"),
+            std::string::npos) << err;
+  EXPECT_NE(err.find("spiko2: ein Plot ist fehlgeschlagen, die Ausgabe ist geschrieben: " + probe + "\n"),
+            std::string::npos) << err;
+  EXPECT_EQ(read_file(probe), probe_text(p, "\n"));
+  EXPECT_EQ(dialog_text,
+            "4 von 4 Plots dieses Durchgangs konnten nicht gezeichnet werden (gnuplot).\n"
+            "Die Meldungen stehen in der Fehlerausgabe; das Programm endet mit Status 1.");
+}
+
+// A probe-file campaign despiked by spikoall with K passes equals this program run on each
+// component in turn, the user confirming K detection passes and saving to the probe path; the
+// marker line "Mehr als 10 % Fehler" is decided once per point, after all components.
+TEST_F(Spiko2Run, CampaignDespikerEqualsTheReviewedRunPerComponent) {
+  const char* const marker = "Mehr als 10 % Fehler\n";
+  std::string ref = c.root + "/ref", all = c.root + "/all";
+  auto make = [&](const std::string& d) {
+    mkdir(d.c_str(), 0755);
+    for (const char* lam : {"0_00", "2_17"}) mkdir((d + "/" + lam).c_str(), 0755);
+    PointData a = smooth_point(400, 0.3);
+    for (int i : {40, 41, 200, 333}) a.vy[i] += 12.0;
+    for (int i : {100, 250}) a.vz[i] -= 9.0;
+    write_file(d + "/0_00/1_Probe_1_(A820).vel", probe_text(a, "vx vy vz cx cy cz\n"));
+    PointData b = smooth_point(300, 0.3);
+    for (int k = 0; k < 32; k++) b.corz[5 + 9 * k] = 50.0;  // 32 of 300: every component marks
+    write_file(d + "/2_17/4_Probe_1_(A820).vel", probe_text(b, "\n"));
+  };
+  make(ref);
+  make(all);
+  const int passes = 2;
+  for (const auto& [lamella, point] : std::vector<std::pair<std::string, int>>{{"0_00", 1}, {"2_17", 4}}) {
+    std::string path = ref + "/" + lamella + "/" + std::to_string(point) + "_Probe_1_(A820).vel";
+    bool marked = false;
+    for (int comp : {1, 2, 3}) {
+      write_file(ref + "/SPIKOdaten.txt", lamella + " " + std::to_string(point) + " " + std::to_string(comp) + "\n");
+      Script sc;
+      for (int k = 0; k < passes; k++)
+        sc.passes.push_back([](GtkWidget* w) { click(w, "button_Spike_loeschen"); });
+      sc.passes.push_back([](GtkWidget* w) {
+        click(w, "button_SPIKO_Ende");
+        click(w, "button_Speichern_Spike");
+      });
+      int argc = 1;
+      std::string a0 = "spiko2";
+      char* args[] = {a0.data(), nullptr};
+      char** argv = args;
+      ASSERT_EQ(spiko2_run(&argc, &argv, ref.c_str(), hook, &sc), 0);
+      ASSERT_EQ(sc.windows, passes + 1);
+      std::string text = read_file(path);
+      if (text.rfind(marker, 0) == 0) {
+        marked = true;
+        write_file(path, "\n" + text.substr(strlen(marker)));
+      }
+    }
+    if (marked) write_file(path, marker + read_file(path).substr(1));
+  }
+  unlink((ref + "/SPIKOdaten.txt").c_str());
+  for (const auto& name : list_dir(ref)) ASSERT_EQ(name.find(".plt"), std::string::npos) << name;
+
+  std::string out, err;
+  ASSERT_EQ(run_argv({SPIKOALL_BIN, all, "--passes", "2", "-j", "2"}, c, &out, &err), 0) << err;
+  std::string table = read_file(all + "/spikoall.csv");
+  unlink((all + "/spikoall.csv").c_str());
+  for (const char* f : {"/0_00/1_Probe_1_(A820).vel", "/0_00/1_Probe_1_(A820).vel.orig",
+                        "/2_17/4_Probe_1_(A820).vel", "/2_17/4_Probe_1_(A820).vel.orig"}) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(first_difference(read_file(all + f), read_file(ref + f)), "");
+  }
+  EXPECT_EQ(list_dir(all), list_dir(ref));
+  EXPECT_EQ(read_file(ref + "/2_17/4_Probe_1_(A820).vel").rfind(marker, 0), 0u);
+  // Rows: point 4 has 32 flagged samples in every component, single ones (32 spline fills).
+  EXPECT_NE(table.find("2_17,4,x,300,10.67,32,0,0,1,300,marked\n2_17,4,y,300,10.67,32,0,0,1,300,marked\n"
+                       "2_17,4,z,300,10.67,32,0,0,1,300,marked\n"),
+            std::string::npos) << table;
+  EXPECT_EQ(table.rfind("lamella,point,component,samples,flagged_percent,spline_fills,line_fills,"
+                        "large_gaps,first,last,result\n0_00,1,x,400,", 0), 0u) << table;
 }
 
 TEST_F(Spiko2Run, MissingProbeFileIsReported) {
