@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,12 +17,29 @@
 
 namespace rec {
 
+// The directories temp_dir made in this test program; removed when the program ends.
+inline std::vector<std::string>& made_temp_dirs() {
+  static std::vector<std::string> dirs;
+  return dirs;
+}
+
+inline void remove_made_temp_dirs() {
+  for (const std::string& d : made_temp_dirs()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(d, ignored);
+  }
+}
+
+// A new private directory under the temporary folder, removed at the end of the test program.
 inline std::string temp_dir(const char* tag) {
   std::string tmpl = std::string(g_get_tmp_dir()) + "/" + tag + ".XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
   char* d = g_mkdtemp(buf.data());
-  return d ? std::string(d) : std::string();
+  if (!d) return std::string();
+  if (made_temp_dirs().empty()) std::atexit(remove_made_temp_dirs);
+  made_temp_dirs().push_back(d);
+  return std::string(d);
 }
 
 inline bool write_file(const std::string& path, const std::string& content) {
