@@ -93,7 +93,7 @@ bool read_control(RunInput* run, std::string* err) {
   Lines L;
   if (!open_lines(L, run->dir + "/control.inp", run->dir + "/control.inp", err)) return false;
   for (int k = 0; k < 7; ++k) {
-    char name[41];
+    char name[41] = {0};
     if (!record(L, "(A40)", {records::A(name, 40)}, err)) {
       close_lines(L);
       return false;
@@ -108,7 +108,7 @@ bool read_params(RunInput* run, std::string* err) {
   Lines L;
   if (!open_lines(L, run->path(0), run->path(0), err)) return false;
   bool ok = [&] {
-    char title[81];
+    char title[81] = {0};
     double prtint = 0.0, dscond = 0.0;
     int nrch = 0;
     if (!record(L, "(A80)", {records::A(title, 80)}, err)) return false;
@@ -137,7 +137,7 @@ bool read_params(RunInput* run, std::string* err) {
     }
     int nsol = 0, idecay = 0, isorb = 0, nprloc = 0, iopt = 0;
     if (!record(L, "(3I5)", {I(nsol), I(idecay), I(isorb)}, err)) return false;
-    double skip[5];
+    double skip[5] = {0};
     for (int j = 0; j < nsol; ++j)
       for (int r = 0; r < nrch && idecay == 1; ++r)
         if (!record(L, "(2D13.5)", {Darr(skip, 2)}, err)) return false;
@@ -231,8 +231,8 @@ bool read_controls(RunInput* run, std::string* err) {
   Lines L;
   if (!open_lines(L, run->path(3), run->path(3), err)) return false;
   bool ok = [&] {
-    int ivaprx, mit, nprt;
-    double delta, stopp, stopss, scale;
+    int ivaprx = 0, mit = 0, nprt = 0;
+    double delta = 0.0, stopp = 0.0, stopss = 0.0, scale = 0.0;
     if (!record(L, "(I5)", {I(run->iweight)}, err)) return false;
     if (!record(L, "(I5)", {I(ivaprx)}, err)) return false;
     if (!record(L, "(I5)", {I(mit)}, err)) return false;
