@@ -116,7 +116,8 @@ bool read_estimates(const RunInput& run, std::vector<Group>* groups, std::string
       return false;
     }
     g->estimates.clear();
-    for (size_t k = 0; k < free.size(); ++k) g->estimates.push_back({free[k], vals[k], false, 0, 0});
+    for (size_t k = 0; k < free.size(); ++k)
+      g->estimates.push_back({free[k], vals[k], false, false, 0, 0});
   }
   for (const Group& g : *groups)
     if (g.estimates.size() != free.size()) {
@@ -160,6 +161,7 @@ bool read_estimates(const RunInput& run, std::vector<Group>* groups, std::string
       bool ok = true;
       const double v = field(l, 12, 17, &ok);
       if (ok) e.value = v;
+      e.in_report = true;
       if (limits) {
         bool lok = true;
         const double lo = field(l, 58, 17, &lok), hi = field(l, 75, 17, &lok);

@@ -13,7 +13,8 @@ namespace kavoreport {
 struct Estimate {
   int parameter;        // 1..10, the order of the NLSQFIT input file
   double value;         // the estimate
-  bool has_limits;      // the report shows 95 % limits
+  bool in_report;       // the report has the estimates table of the group
+  bool has_limits;      // the table shows 95 % limits
   double lower, upper;
 };
 
@@ -30,9 +31,9 @@ std::vector<Group> reach_groups(const RunInput& run);
 
 // Fills the estimates, limits and stop messages of `groups` from the parameter estimates file
 // (control record 5) and the estimation report (record 6).  The report's estimates (eight
-// digits) replace those of the estimates file (five digits) when it has an estimates table; a
-// report without a stop line gives the message "not in the report" (the iteration reports
-// were not requested), one whose fit ended without limits "no limits" for each limit.
+// digits) replace those of the estimates file (five digits) when it has an estimates table
+// (NPRT may leave it out); a report without a stop line gives the message "not in the report"
+// (the iteration reports were not requested).
 // Returns false with `err` when a file cannot be read or lacks a group's estimates.
 bool read_estimates(const RunInput& run, std::vector<Group>* groups, std::string* err);
 

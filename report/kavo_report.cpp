@@ -77,7 +77,9 @@ std::string estimates_csv(const std::vector<Group>& groups) {
     for (const Estimate& e : g.estimates) {
       s += group_name(g) + "," + parameter_name(e.parameter) + " [" + parameter_unit(e.parameter) +
            "]," + num(e.value) + ",";
-      s += e.has_limits ? num(e.lower) + "," + num(e.upper) : std::string("NC,NC");
+      // Limits: "NC" when the fit ended without them, empty when the report has no table.
+      s += e.has_limits ? num(e.lower) + "," + num(e.upper)
+                        : std::string(e.in_report ? "NC,NC" : ",");
       s += "," + g.convergence + "\n";
     }
   return s;
@@ -132,15 +134,19 @@ std::vector<Site> sites_of(const RunInput& run, const std::vector<Group>& groups
   return sites;
 }
 
-void summary(const RunInput& run, const std::vector<Group>& groups, const std::string& outdir) {
-  std::printf("kavo run in %s: %zu reaches, %zu reach groups estimated, %s weights\n",
+void summary(const RunInput& run, const std::vector<Group>& groups, const std::string& outdir,
+             bool plotted) {
+  std::printf("kavo run in %s: %zu reaches, reach groups estimated: %zu, %s weights\n",
               run.dir.c_str(), run.reaches.size(), groups.size(),
               run.iweight == 1 ? "relative" : "unit");
   for (const Group& g : groups) {
-    bool limits = !g.estimates.empty();
-    for (const Estimate& e : g.estimates) limits = limits && e.has_limits;
+    bool limits = !g.estimates.empty(), table = !g.estimates.empty();
+    for (const Estimate& e : g.estimates) {
+      limits = limits && e.has_limits;
+      table = table && e.in_report;
+    }
     std::printf("  group %s: %s%s\n", group_name(g).c_str(), g.convergence.c_str(),
-                limits ? "" : " (no confidence limits)");
+                limits ? "" : table ? " (no confidence limits)" : " (no estimates table in the report)");
   }
   for (int r = 1; r <= static_cast<int>(run.reaches.size()); ++r) {
     const ReachMetrics m = reach_metrics(final_values(run, groups, r));
@@ -149,8 +155,12 @@ void summary(const RunInput& run, const std::vector<Group>& groups, const std::s
                 poorly_identifiable(m.dai) ? "  DaI outside 0.1-10: parameters poorly identifiable"
                                            : "");
   }
-  std::printf("report: %s/estimates.csv, %s/reaches.csv, %s/fit.png\n", outdir.c_str(),
-              outdir.c_str(), outdir.c_str());
+  if (plotted)
+    std::printf("report: %s/estimates.csv, %s/reaches.csv, %s/fit.png\n", outdir.c_str(),
+                outdir.c_str(), outdir.c_str());
+  else
+    std::printf("report: %s/estimates.csv, %s/reaches.csv (no site with observations to plot)\n",
+                outdir.c_str(), outdir.c_str());
 }
 
 }  // namespace
@@ -186,6 +196,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kavo-report: %s\n", err.c_str());
     return 1;
   }
-  summary(run, groups, outdir);
+  summary(run, groups, outdir, !sites.empty());
   return 0;
 }

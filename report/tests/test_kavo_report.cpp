@@ -143,8 +143,12 @@ void expect_reaches(const std::string& text, const std::vector<ReachRow>& want, 
     const ReachRow& w = want[r];
     const double exp[10] = {w.length, w.u, w.d, w.a, w.as, w.alpha, w.dai, w.ts, w.fmed, w.pe};
     static const char* const col[10] = {"length", "u", "D", "A", "As", "alpha", "DaI", "ts", "F_med", "Pe"};
-    for (int k = 0; k < 10; ++k)
-      EXPECT_NEAR(got[k], exp[k], 2e-7 * std::fabs(exp[k])) << run << " reach " << r + 1 << " " << col[k];
+    for (int k = 0; k < 10; ++k) {
+      if (std::isinf(exp[k]))
+        EXPECT_EQ(got[k], exp[k]) << run << " reach " << r + 1 << " " << col[k];
+      else
+        EXPECT_NEAR(got[k], exp[k], 2e-7 * std::fabs(exp[k])) << run << " reach " << r + 1 << " " << col[k];
+    }
   }
 }
 
@@ -221,6 +225,45 @@ TEST(KavoReport, IterationLimitGroupOfTwoReachesWithoutLimits) {
   EXPECT_EQ(png_size(slurp(rep + "/fit.png")), std::make_pair(1400, 120 + 520));
   EXPECT_NE(r.out.find("group 1-2: ITERATION LIMIT REACHED (no confidence limits)"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("poorly identifiable"), std::string::npos) << r.out;
+  fs::remove_all(r.dir);
+}
+
+TEST(KavoReport, UnsteadyFlowAndAReportWithoutEstimatesTable) {
+  ReportRun r = run_report("unsteady_flow", {"RUNDIR"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string rep = r.dir + "/report";
+  // First flow set at the flow locations 0, 50 and 100 m (the last written 10000 under F13.2):
+  // Q = 2 m3/s everywhere, A = 1.0, 1.5, 2.0 m2.  Reach 1 (0-50 m, centre 25 m) has its
+  // channel area estimated, 1.05 m2 (parest.out); reach 2 (centre 75 m): A = 1.75 m2.
+  // 5 segments of 10 m, D = 1 m2/s, As = 0.5 m2; alpha = 0 and 1e-4 1/s.
+  // Reach 1: u = 2/1.05, DaI = 0, ts = inf, F = 0, Pe = 10 u.
+  // Reach 2: u = 2/1.75, DaI = 1e-4 * 4.5 * 50 / u = 0.0196875, ts = 0.5/(1e-4 * 1.75),
+  //          F = (1 - exp(-0.02/u)) * 0.5/2.25, Pe = 10 u.
+  const std::string reaches = slurp(rep + "/reaches.csv");
+  const auto rows = csv(reaches);
+  ASSERT_EQ(rows.size(), 3u) << reaches;
+  EXPECT_EQ(rows[1][8], "inf");   // storage residence time without exchange
+  const double u2 = 2.0 / 1.75;
+  expect_reaches(
+      reaches,
+      {{50, 2.0 / 1.05, 1.0, 1.05, 0.5, 0.0, 0.0, INFINITY, 0.0, 20.0 / 1.05},
+       {50, u2, 1.0, 1.75, 0.5, 1e-4, 0.0196875, 0.5 / (1e-4 * 1.75),
+        (1 - std::exp(-0.02 / u2)) * 0.5 / 2.25, 10 * u2}},
+      "unsteady_flow");
+  // No stop line and no estimates table: the values of parest.out, empty limits.
+  const auto est = csv(slurp(rep + "/estimates.csv"));
+  ASSERT_EQ(est.size(), 5u);
+  const std::vector<std::string> area = {"1", "channel area [m2]", "1.05", "", "",
+                                         "not in the report"};
+  EXPECT_EQ(est[1], area);
+  EXPECT_NE(r.out.find("group 1: not in the report (no estimates table in the report)"),
+            std::string::npos) << r.out;
+  // Both reaches flagged: DaI 0 and 0.0197.
+  EXPECT_NE(r.out.find("reach 1: u = 1.905 m/s, DaI = 0, cell Peclet number = 19  DaI outside"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("reach 2: u = 1.143 m/s, DaI = 0.0197, cell Peclet number = 11.4  DaI outside"),
+            std::string::npos) << r.out;
+  EXPECT_EQ(png_size(slurp(rep + "/fit.png")), std::make_pair(1400, 120 + 520));
   fs::remove_all(r.dir);
 }
 
