@@ -29,6 +29,8 @@ struct Lines {
   std::string name;   // as shown in messages
   long line = 0;      // number of the last line read
   char buf[LINELEN + 1];
+  char* raw = nullptr;   // the line as read (getline's buffer)
+  size_t rawcap = 0;
 };
 
 bool open_lines(Lines& L, const std::string& path, const std::string& shown, std::string* err) {
@@ -44,25 +46,23 @@ bool open_lines(Lines& L, const std::string& path, const std::string& shown, std
 void close_lines(Lines& L) {
   if (L.fp != nullptr) std::fclose(L.fp);
   L.fp = nullptr;
+  std::free(L.raw);
+  L.raw = nullptr;
+  L.rawcap = 0;
 }
 
-// Next data record, blank-padded to LINELEN; false at the end of the file.
+// Next data record, blank-padded to LINELEN (longer lines cut); false at the end of the file.
+// Lines are taken whole whatever bytes they hold (NUL bytes included).
 bool next_record(Lines& L) {
   for (;;) {
-    char raw[4096];
-    if (std::fgets(raw, sizeof raw, L.fp) == nullptr) return false;
+    const ssize_t got = ::getline(&L.raw, &L.rawcap, L.fp);
+    if (got < 0) return false;
     ++L.line;
-    size_t n = std::strlen(raw);
-    bool whole = n > 0 && raw[n - 1] == '\n';
-    if (whole) raw[--n] = '\0';
-    while (!whole) {   // pass over the rest of an overlong line
-      char rest[4096];
-      if (std::fgets(rest, sizeof rest, L.fp) == nullptr) break;
-      whole = rest[std::strlen(rest) - 1] == '\n';
-    }
-    if (raw[0] == '#') continue;
+    size_t n = static_cast<size_t>(got);
+    if (n > 0 && L.raw[n - 1] == '\n') --n;
+    if (n > 0 && L.raw[0] == '#') continue;
     if (n > LINELEN) n = LINELEN;
-    std::memcpy(L.buf, raw, n);
+    std::memcpy(L.buf, L.raw, n);
     std::memset(L.buf + n, ' ', LINELEN - n);
     L.buf[LINELEN] = '\0';
     return true;
@@ -257,10 +257,11 @@ bool read_output(RunInput* run, std::string* err) {
     return false;
   }
   const size_t want = run->steady_state() ? 2 : 1 + run->prloc.size();
-  char line[8192];
+  char* line = nullptr;
+  size_t cap = 0;
   long n = 0;
   bool ok = true;
-  while (ok && std::fgets(line, sizeof line, fp) != nullptr) {
+  while (ok && ::getline(&line, &cap, fp) >= 0) {
     ++n;
     std::vector<double> row;
     char* p = line;
@@ -279,6 +280,7 @@ bool read_output(RunInput* run, std::string* err) {
     }
     run->output.push_back(row);
   }
+  std::free(line);
   std::fclose(fp);
   if (ok && run->output.empty()) {
     *err = path + ": holds no records";

@@ -289,6 +289,15 @@ TEST(KavoReport, CommandLineAndFileFailures) {
     fs::remove_all(r.dir);
     fs::remove_all(again.dir);
   }
+  {   // a data file whose lines hold NUL bytes: a located read error, not a read past a buffer
+    ReportRun r = run_report("iteration_limit", {"--version"});
+    std::ofstream(r.dir + "/data.inp", std::ios::binary) << std::string("\0\n\0\n", 4);
+    ReportRun again = run_report(nullptr, {r.dir});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "kavo-report: " + r.dir + "/data.inp: line 1 cannot be read with (8I5)\n");
+    fs::remove_all(r.dir);
+    fs::remove_all(again.dir);
+  }
   const struct {
     std::vector<std::string> args;
     int status;
