@@ -177,8 +177,12 @@ int main(int argc, char** argv) {
 
   RunInput run;
   std::string err;
-  std::vector<Group> groups;
-  if (!read_run(dir, &run, &err) || (groups = reach_groups(run), !read_estimates(run, &groups, &err))) {
+  if (!read_run(dir, &run, &err)) {
+    std::fprintf(stderr, "kavo-report: %s\n", err.c_str());
+    return 1;
+  }
+  std::vector<Group> groups = reach_groups(run);
+  if (!read_estimates(run, &groups, &err)) {
     std::fprintf(stderr, "kavo-report: %s\n", err.c_str());
     return 1;
   }
