@@ -2,16 +2,17 @@
 // fuzzed input.  The first byte of the input chooses the file (control.inp, params.inp,
 // flow.inp, data.inp, nlsq.inp, parest.out, nlsq.out, solute1.out of the iteration-limited run
 // of report/tests/runs), the rest is its text; every other file is that run's.  The tables'
-// texts and the gnuplot script are built as the program builds them; gnuplot is not started.
+// measures and the gnuplot script are computed as the program computes them; gnuplot is not
+// started.
 #include <unistd.h>
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "report/estimation_results.hpp"
@@ -24,45 +25,73 @@ namespace {
 const char* const kFiles[8] = {"control.inp", "params.inp", "flow.inp",  "data.inp",
                                "nlsq.inp",    "parest.out", "nlsq.out", "solute1.out"};
 
-// A run directory with the fixture's files, made once per process.
-const std::string& run_dir() {
-  static std::string dir = [] {
-    char tmpl[] = "/tmp/fuzz_kavo_report_XXXXXX";
-    std::string d = mkdtemp(tmpl);
-    for (const char* f : kFiles)
-      std::filesystem::copy_file(std::string(KAVO_REPORT_FIXTURE) + "/" + f, d + "/" + f);
-    return d;
-  }();
-  return dir;
-}
-
-void put(const std::string& path, const uint8_t* data, size_t size) {
+void put(const std::string& path, const char* data, size_t size) {
   std::FILE* fp = std::fopen(path.c_str(), "wb");
   if (fp == nullptr) std::abort();
   if (size > 0 && std::fwrite(data, 1, size, fp) != size) std::abort();
   std::fclose(fp);
 }
 
+std::string read_all(const std::string& path) {
+  std::string text;
+  std::FILE* fp = std::fopen(path.c_str(), "rb");
+  if (fp == nullptr) std::abort();
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, n);
+  std::fclose(fp);
+  return text;
+}
+
+// The fixture's files, kept in memory, and a run directory holding them, made once per process
+// and removed at its end.
+struct Fixture {
+  std::string dir;
+  std::string text[8];
+};
+
+std::string g_dir_to_remove;
+void remove_dir() {
+  std::error_code ec;
+  std::filesystem::remove_all(g_dir_to_remove, ec);
+}
+
+const Fixture& fixture() {
+  static const Fixture fx = [] {
+    Fixture f;
+    char tmpl[] = "/tmp/fuzz_kavo_report_XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) std::abort();
+    f.dir = tmpl;
+    g_dir_to_remove = f.dir;
+    std::atexit(remove_dir);
+    for (int k = 0; k < 8; ++k) {
+      f.text[k] = read_all(std::string(KAVO_REPORT_FIXTURE) + "/" + kFiles[k]);
+      put(f.dir + "/" + kFiles[k], f.text[k].data(), f.text[k].size());
+    }
+    return f;
+  }();
+  return fx;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 20000) return 0;
-  const std::string& dir = run_dir();
+  const Fixture& fx = fixture();
   const int which = data[0] % 8;
-  const std::string path = dir + "/" + kFiles[which];
-  const std::string fixture = std::string(KAVO_REPORT_FIXTURE) + "/" + kFiles[which];
-  put(path, data + 1, size - 1);
+  const std::string path = fx.dir + "/" + kFiles[which];
+  put(path, reinterpret_cast<const char*>(data) + 1, size - 1);
 
   kavoreport::RunInput run;
   std::string err;
-  if (kavoreport::read_run(dir, &run, &err)) {
+  if (kavoreport::read_run(fx.dir, &run, &err)) {
     std::vector<kavoreport::Group> groups = kavoreport::reach_groups(run);
     if (kavoreport::read_estimates(run, &groups, &err)) {
       for (const kavoreport::Reach& r : run.reaches)
         (void)kavoreport::reach_metrics({r.length, r.nseg, r.flow, r.area, r.disp, r.astor, r.alpha});
       std::vector<kavoreport::Site> sites;
       for (const kavoreport::Group& g : groups) {
-        if (g.site > static_cast<int>(run.prloc.size()) && !run.steady_state()) continue;
+        if (!run.steady_state() && g.site > static_cast<int>(run.prloc.size())) continue;
         const int col = run.steady_state() ? 1 : g.site;
         kavoreport::Site s;
         for (const std::vector<double>& row : run.output) {
@@ -80,6 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (err.empty()) {
     std::abort();   // a failed read always says why
   }
-  std::filesystem::copy_file(fixture, path, std::filesystem::copy_options::overwrite_existing);
+  put(path, fx.text[which].data(), fx.text[which].size());
   return 0;
 }
