@@ -218,10 +218,17 @@ int PARCHK(int* iv, int n, int p, const double* v);
 
 // ---- derivatives and step sizes --------------------------------------------------------------
 // Forward-difference derivative matrix of the weighted residuals (done = 0) or of -f (done = 1).
+//   y, pv   on input: observations and predicted values at PAR (n each)
+//   r0      on input: weighted residuals sqrt(WT)(y - pv) at PAR (n)
+//   d       on output: n x npare matrix, one column per unfixed parameter
+//   wt      on input: weights at PAR; the model may revise them in each shifted evaluation;
+//           on output: the weights at PAR again
+//   w0      scratch (n): the weights at PAR while the columns are formed
 // Returns 1 when every entry is finite, 0 otherwise.
 int NLDRVN(const ModelFunction& mdl, int done, const int* ifixd, double* par, int npar,
-           const double* xm, int n, int m, int ixm, const double* pv, double* d, int weight,
-           double* wt, const double* stp, const double* scl, int npare);
+           const double* xm, int n, int m, int ixm, const double* y, const double* pv,
+           const double* r0, double* d, int weight, double* wt, double* w0, const double* stp,
+           const double* scl, int npare);
 void STPCNT(const double* xm, int n, int m, int ixm, const ModelFunction& mdl, double* par,
             int npar, double* wt, const int* ifixed, const double* scale, double* stp,
             int nprt1, int* printed);

@@ -2,8 +2,16 @@
 //
 // Derivative matrix (NLDRVN): for unfixed parameter j (column k),
 //     h = sign(PAR_j) STP_j max(1/|D_k|, |PAR_j|)   (rounded so that PAR_j + h - PAR_j = h),
-//     J(i,k) = w_i (f_i(PAR) - f_i(PAR + h e_j)) / h,  w_i = sqrt(WT_i) (weighted fit) or 1,
-// the derivative of the weighted residuals sqrt(w)(y - f); with the done flag, of -f.
+//     J(i,k) = (r_i(PAR + h e_j) - r_i(PAR)) / h,   r_i = sqrt(WT_i) (y_i - f_i),
+// the derivative of the weighted residuals that the fit minimises.  Each evaluation carries its
+// own weights: a model function may revise WT in every call (relative weights 1/f^2), and then
+// r(PAR + h e_j) uses the weights of the shifted evaluation and r(PAR) those of the base point.
+// Where the shifted evaluation leaves WT_i as it was, the row is the fixed-weight quotient
+//     J(i,k) = sqrt(WT_i) (f_i(PAR) - f_i(PAR + h e_j)) / h,
+// the same value computed the same way, so fits with fixed weights are unchanged to the bit.
+// With the done flag the matrix is the plain derivative of -f (w_i = 1).  Before every shifted
+// evaluation WT is reset to the weights of the base point, and on return it holds them again,
+// so the weights always belong to PAR.
 //
 // Step selection (STPCNT): the model's noise eta = 10^-NETA is estimated from five evaluations
 // along PAR (1 + k sqrt(eps)), k = -2..2 (ETAMDL).  For each unfixed parameter a step h of the
@@ -32,10 +40,13 @@ int trunc_int(double x) {
 }  // namespace
 
 int NLDRVN(const ModelFunction& mdl, int done, const int* ifixd, double* par, int npar,
-           const double* xm, int n, int m, int ixm, const double* pv, double* d, int weight,
-           double* wt, const double* stp, const double* scl, int npare) {
+           const double* xm, int n, int m, int ixm, const double* y, const double* pv,
+           const double* r0, double* d, int weight, double* wt, double* w0, const double* stp,
+           const double* scl, int npare) {
   // Column k receives the model at the shifted parameters first and is then turned into the
-  // difference quotient in place, so no scratch vector is needed.
+  // difference quotient in place.
+  for (int i = 0; i < n; ++i) w0[i] = wt[i];
+  const bool weighted = weight && !done;
   int k = 0;
   int ok = 1;
   for (int j = 0; j < npar; ++j) {
@@ -59,9 +70,14 @@ int NLDRVN(const ModelFunction& mdl, int done, const int* ifixd, double* par, in
     mdl(par, npar, xm, n, m, ixm, col, wt);
     par[j] = pj;
     for (int i = 0; i < n; ++i) {
-      double w = (weight && !done) ? std::sqrt(wt[i]) : 1.0;
-      col[i] = w * (pv[i] - col[i]) / h;
+      if (!weighted)
+        col[i] = (pv[i] - col[i]) / h;
+      else if (wt[i] == w0[i])
+        col[i] = std::sqrt(wt[i]) * (pv[i] - col[i]) / h;
+      else
+        col[i] = (std::sqrt(wt[i]) * (y[i] - col[i]) - r0[i]) / h;
       if (!std::isfinite(col[i])) ok = 0;
+      wt[i] = w0[i];
     }
     ++k;
   }

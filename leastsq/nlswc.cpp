@@ -296,9 +296,13 @@ void NLMN(Fit& f) {
         evaluate(f);
         if (!done) last_eval = iv[IV_NFGCAL];
       }
-      // 8. Derivative matrix at PAR.
+      // 8. Derivative matrix at PAR.  f.res holds the weighted residuals at PAR (the iteration
+      //    brings them there before it asks for J); the n-vector Q^T r of V is free while J is
+      //    formed (the iteration writes it when it factors the new J) and holds the weights at
+      //    PAR meanwhile.
+      double* w0 = v + nl_layout(p, f.n).qtr;
       int ok = NLDRVN(*f.mdl, done ? 1 : 0, f.ifixd, f.par, f.npar, f.xm, f.n, f.m, f.ixm,
-                      f.pv, f.j, 1, f.wt, f.stp, d, p);
+                      f.y, f.pv, f.res, f.j, 1, f.wt, w0, f.stp, d, p);
       jbad = ok ? 0 : 1;
       if (done) break;
     }

@@ -40,7 +40,19 @@ using records::I;
 
 namespace {
 
-constexpr int LDSTAK = 3266;        // workspace of NLSWC [double words]
+// Workspace of NLSWC [double words]: one more than the least length the engine needs for
+// MAXOBS observations and all ten parameters free with selected steps (3266 for 200),
+//   integer words  IS1 = max(10 + 60 + 10, 2 (10 + n)),
+//   double words   IS2 = max(10 (3*10 + 37)/2 + (10 + 3) n + 94, max(10, n) + 9 n),
+//   least length   (IS1 + 3*14 + 11)/2 + IS2.
+constexpr int ldstak_for(int n) {
+  const int is1 = 80 > 2 * (10 + n) ? 80 : 2 * (10 + n);
+  const int is2a = 10 * (3 * 10 + 37) / 2 + 13 * n + 94;
+  const int is2b = (n > 10 ? n : 10) + 9 * n;
+  return (is1 + 3 * 14 + 11) / 2 + (is2a > is2b ? is2a : is2b) + 1;
+}
+constexpr int LDSTAK = ldstak_for(MAXOBS);
+static_assert(ldstak_for(200) == 3266, "workspace of the default build");
 constexpr double TIME_TOL = 1e-7;   // tolerance of a pending change [hour]
 
 bool steady_state() { return std::strncmp(kavo2.RUNTYPE, "Steady-State", 12) == 0; }

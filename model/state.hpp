@@ -34,13 +34,40 @@
 namespace kavo {
 
 // ---- capacity limits (fixed at build time; the fatal messages name them) -------------------------
-constexpr int MAXREACH = 30;     // reaches
-constexpr int MAXSEG = 5000;     // segments of the whole stream
-constexpr int MAXPRINT = 30;     // print locations
-constexpr int MAXSOLUTE = 1;     // solutes
-constexpr int MAXBOUND = 200;    // entries of the upstream boundary table
-constexpr int MAXFLOWLOC = 30;   // flow locations of an unsteady flow file
-constexpr int MAXOBS = 200;      // observations of one reach
+// The build sets them from the CMake cache variables KAVO_MAXREACH, KAVO_MAXSEG, KAVO_MAXPRINT,
+// KAVO_MAXBOUND, KAVO_MAXFLOWLOC and KAVO_MAXOBS (defaults as below).  The fatal messages write
+// a limit in five columns (I5), hence the upper bound of the checks.
+#ifndef KAVO_MAXREACH
+#define KAVO_MAXREACH 30
+#endif
+#ifndef KAVO_MAXSEG
+#define KAVO_MAXSEG 5000
+#endif
+#ifndef KAVO_MAXPRINT
+#define KAVO_MAXPRINT 30
+#endif
+#ifndef KAVO_MAXBOUND
+#define KAVO_MAXBOUND 200
+#endif
+#ifndef KAVO_MAXFLOWLOC
+#define KAVO_MAXFLOWLOC 30
+#endif
+#ifndef KAVO_MAXOBS
+#define KAVO_MAXOBS 200
+#endif
+constexpr int MAXREACH = KAVO_MAXREACH;       // reaches
+constexpr int MAXSEG = KAVO_MAXSEG;           // segments of the whole stream
+constexpr int MAXPRINT = KAVO_MAXPRINT;       // print locations
+constexpr int MAXSOLUTE = 1;                  // solutes
+constexpr int MAXBOUND = KAVO_MAXBOUND;       // entries of the upstream boundary table
+constexpr int MAXFLOWLOC = KAVO_MAXFLOWLOC;   // flow locations of an unsteady flow file
+constexpr int MAXOBS = KAVO_MAXOBS;           // observations of one reach
+static_assert(MAXREACH >= 1 && MAXREACH <= 99999, "KAVO_MAXREACH must lie in 1..99999");
+static_assert(MAXSEG >= 2 && MAXSEG <= 99999, "KAVO_MAXSEG must lie in 2..99999");
+static_assert(MAXPRINT >= 1 && MAXPRINT <= 99999, "KAVO_MAXPRINT must lie in 1..99999");
+static_assert(MAXBOUND >= 1 && MAXBOUND <= 99999, "KAVO_MAXBOUND must lie in 1..99999");
+static_assert(MAXFLOWLOC >= 2 && MAXFLOWLOC <= 99999, "KAVO_MAXFLOWLOC must lie in 2..99999");
+static_assert(MAXOBS >= 1 && MAXOBS <= 99999, "KAVO_MAXOBS must lie in 1..99999");
 constexpr int NPARMAX = 10;      // model parameters of the estimation
 
 // ---- channel table ----------------------------------------------------------------------------

@@ -256,6 +256,88 @@ TEST(Weights, WeightedFitsAndWeightsRevisedByTheModel) {
   EXPECT_EQ(wt[0], 0.0);
 }
 
+// Fit with weights that the model revises to 1/f^2 in every evaluation (relative deviations),
+// started at `start`: estimates, weights on return, stop code of the observer.
+struct RelativeFit {
+  std::vector<double> par, wt;
+  int errchk, stop;
+};
+RelativeFit relative_fit(const std::vector<double>& x, const std::vector<double>& y,
+                         std::vector<double> start,
+                         void (*model)(const double* b, const double* x, int n, double* f)) {
+  const int n = (int)y.size();
+  leastsq::set_final_observer(capture);
+  g_cap = Captured{};
+  RelativeFit r{start, std::vector<double>(n, 1.0), 0, 0};
+  std::vector<double> res(n);
+  leastsq::ModelFunction f = [model](double* b, int, const double* xm, int nn, int, int,
+                                     double* pv, double* wv) {
+    model(b, xm, nn, pv);
+    for (int i = 0; i < nn; ++i) wv[i] = 1.0 / (pv[i] * pv[i]);
+  };
+  std::vector<int> ifixed = {-1};
+  std::vector<double> stp(start.size(), 0.0), scale(start.size(), 0.0);
+  std::ostringstream os;
+  leastsq::NLSWC(y.data(), r.wt.data(), x.data(), n, 1, n, f, r.par.data(), (int)start.size(),
+                 res.data(), 5000, ifixed.data(), stp.data(), 30, 1e-10, 1e-8, scale.data(),
+                 0.0, 1, 0, os);
+  r.errchk = leastsq::errchk_code();
+  r.stop = g_cap.st.stop;
+  leastsq::set_final_observer(nullptr);
+  return r;
+}
+
+void constant(const double* b, const double*, int n, double* f) {
+  for (int i = 0; i < n; ++i) f[i] = b[0];
+}
+void decay(const double* b, const double* x, int n, double* f) {
+  for (int i = 0; i < n; ++i) f[i] = b[0] * std::exp(-b[1] * x[i]);
+}
+
+TEST(Weights, WeightsRevisedEveryEvaluationGiveTheMinimumOfTheRelativeDeviations) {
+  // The fit minimises S = sum ((y - f)/f)^2 with the weights of each evaluation, so its
+  // derivative matrix must be the derivative of those weighted residuals, the weights' own
+  // change included.  Differencing f with the weights held fixed makes the gradient vanish at
+  // another point (for a constant model at the mean of y) and the fit stops short of the
+  // minimum, typically with false convergence.
+  //
+  // Constant model f = b: dS/db = -2 sum (y/b - 1) y/b^2 = 0 at b = sum y^2 / sum y (by hand).
+  const std::vector<double> x = {1, 2, 3, 4, 5, 6, 7, 8};
+  const std::vector<double> yc = {2.0, 2.6, 1.7, 3.1, 2.2, 2.9, 1.9, 2.4};
+  double sy = 0.0, syy = 0.0;
+  for (double v : yc) {
+    sy += v;
+    syy += v * v;
+  }
+  RelativeFit c = relative_fit(x, yc, {1.5}, constant);
+  EXPECT_EQ(c.errchk, 0);
+  EXPECT_GE(c.stop, 3);
+  EXPECT_LE(c.stop, 6);
+  EXPECT_NEAR(c.par[0], syy / sy, 1e-7 * syy / sy);
+  // On return the weights belong to the estimates, not to a shifted difference point.
+  for (double w : c.wt) EXPECT_EQ(w, 1.0 / (c.par[0] * c.par[0]));
+
+  // Decay f = a exp(-b x) with multiplicative scatter: at the estimates the gradient of S,
+  // dS/da = -2 sum e y/(f a) and dS/db = 2 sum e y x/f with e = y/f - 1, vanishes relative
+  // to its terms.
+  const std::vector<double> yd = {8.35, 6.52, 5.71, 4.31, 3.86, 2.91, 2.67, 2.02};
+  RelativeFit d = relative_fit(x, yd, {5.0, 0.1}, decay);
+  EXPECT_EQ(d.errchk, 0);
+  EXPECT_GE(d.stop, 3);
+  EXPECT_LE(d.stop, 6);
+  double ga = 0.0, gb = 0.0, ta = 0.0, tb = 0.0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    const double f = d.par[0] * std::exp(-d.par[1] * x[i]);
+    const double e = yd[i] / f - 1.0;
+    ga += -2.0 * e * yd[i] / (f * d.par[0]);
+    gb += 2.0 * e * yd[i] * x[i] / f;
+    ta += std::fabs(2.0 * e * yd[i] / (f * d.par[0]));
+    tb += std::fabs(2.0 * e * yd[i] * x[i] / f);
+  }
+  EXPECT_LT(std::fabs(ga), 1e-5 * ta);
+  EXPECT_LT(std::fabs(gb), 1e-5 * tb);
+}
+
 TEST(FixedParameters, HeldAtTheirStartingValuesAndLeftOutOfTheFit) {
   // y = b1 + b2 x + b3 x^2 with b2 held at 2: the other two are fitted to y - 2x, by hand
   // a straight-line fit in the variable x^2.

@@ -193,6 +193,94 @@ TEST(Recovery, EstimatesFromAStartThirtyPercentOffCoverTheTruth) {
   }
 }
 
+// First stop line " ***** ... *****" of a group's report, without the stars ("" when none).
+std::string stop_message(const std::vector<std::string>& lines) {
+  for (const std::string& l : lines)
+    if (l.size() > 12 && l.compare(0, 7, " ***** ") == 0 && l.compare(l.size() - 6, 6, " *****") == 0)
+      return l.substr(7, l.size() - 13);
+  return "";
+}
+
+bool converged(const std::string& stop) {
+  return stop == "PARAMETER CONVERGENCE" || stop == "RESIDUAL SUM OF SQUARES CONVERGENCE" ||
+         stop == "PARAMETER AND RESIDUAL SUM OF SQUARES CONVERGENCE";
+}
+
+// Every group of the report (last reaches `reaches`) converged and has 95 % limits for all of
+// its `nfree` estimates; `what` names the run in the failure text.
+void expect_converged_with_limits(const std::string& report, const std::vector<int>& reaches,
+                                  size_t nfree, const std::string& what) {
+  for (int r : reaches) {
+    const std::vector<std::string> lines = group_report(report, r);
+    const std::string stop = stop_message(lines);
+    EXPECT_TRUE(converged(stop)) << what << ", reach " << r << ": \"" << stop << "\"";
+    const std::vector<EstimateLine> est = estimates(lines);
+    EXPECT_EQ(est.size(), nfree) << what << ", reach " << r << ": estimates without limits";
+    for (const EstimateLine& e : est)
+      EXPECT_TRUE(e.lower < e.par && e.par < e.upper) << what << ", reach " << r;
+  }
+}
+
+TEST(Convergence, RelativeWeightsConvergeForEveryDrawOfTheFiveReachStudy) {
+  // Step injection 0.13 -> 1.73 mg/L into five reaches of 1 m segments with lateral inflow,
+  // sampled at the ends of reaches 2, 4 and 5 with 3 % noise, ten draws; relative weights and
+  // the controls of the bundled example.  With a derivative matrix that differenced the
+  // predictions under fixed weights, 9 of these 30 fits ended in false convergence without
+  // limits.
+  for (int d = 1; d <= 10; ++d) {
+    char data[32];
+    std::snprintf(data, sizeof data, "/data-%02d.inp", d);
+    std::string why;
+    const std::string dir = kavotest::prepare(estim_case("five_reach"), {}, &why);
+    ASSERT_FALSE(dir.empty()) << why;
+    kavotest::spit(dir + "/data.inp", kavotest::slurp(dir + data));
+    kavotest::RunResult r = kavotest::run_kavo(dir);
+    kavotest::RunDirGuard guard{r.dir};
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    expect_converged_with_limits(kavotest::slurp(dir + "/nlsq.out"), {2, 4, 5}, 3,
+                                 std::string("draw ") + data);
+  }
+}
+
+TEST(Convergence, RelativeWeightsConvergeOnRefinedGridsOfTheBundledExample) {
+  // The bundled study with its segments multiplied (same time step): reach 1 ended in false
+  // convergence from x2 on, and from x3 on without moving from its start values.
+  struct Case {
+    int factor;
+    const char* reach1;   // the reach records of params.inp with the refined segment counts
+    const char* reach2;
+    const char* reach3;
+    const char* reach4;
+  } cases[] = {
+      {3, "   90", "  150", "  150", "  150"},
+      {27, "  810", " 1350", " 1350", " 1350"},
+  };
+  static const char* const tails[4] = {
+      "         150.        0.325        0.130       3.5e-5  riffles below the injection",
+      "         250.         0.52         0.39       7.0e-5  pools and woody debris",
+      "         250.         0.39        0.104       2.8e-5  bedrock gorge",
+      "         250.         0.65         0.26       5.6e-5  gravel bars above the weir"};
+  static const char* const counts[4] = {"   30", "   50", "   50", "   50"};
+  for (const Case& c : cases) {
+    const char* refined[4] = {c.reach1, c.reach2, c.reach3, c.reach4};
+    std::string from[4], to[4];
+    std::vector<Edit> edits;
+    for (int k = 0; k < 4; ++k) {
+      from[k] = std::string(counts[k]) + tails[k];
+      to[k] = std::string(refined[k]) + tails[k];
+      edits.push_back({"params.inp", from[k].c_str(), to[k].c_str()});
+    }
+    std::string why;
+    const std::string dir = kavotest::prepare(KAVO_EXAMPLE, edits, &why);
+    ASSERT_FALSE(dir.empty()) << why;
+    kavotest::RunResult r = kavotest::run_kavo(dir);
+    kavotest::RunDirGuard guard{r.dir};
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    expect_converged_with_limits(kavotest::slurp(dir + "/estimation_report.out"), {1, 2, 3, 4},
+                                 3, "segments x" + std::to_string(c.factor));
+  }
+}
+
 TEST(ReachLoop, NoFreeParameterLeavesEmptyLabelAndEstimateLines) {
   // The engine refuses the call (no parameter to estimate) and evaluates nothing: the heading,
   // three empty label/dash lines and the estimates block with empty lines.

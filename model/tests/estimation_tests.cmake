@@ -10,7 +10,8 @@ target_link_libraries(test_estimation PRIVATE kavo_model GTest::gtest GTest::gte
 target_compile_definitions(test_estimation PRIVATE
   KAVO_BIN="$<TARGET_FILE:kavo>"
   KAVO_CASES="${CMAKE_CURRENT_LIST_DIR}/cases"
-  KAVO_ESTIM_CASES="${CMAKE_CURRENT_LIST_DIR}/estim_cases")
+  KAVO_ESTIM_CASES="${CMAKE_CURRENT_LIST_DIR}/estim_cases"
+  KAVO_EXAMPLE="${CMAKE_CURRENT_LIST_DIR}/../../examples/tracer")
 add_dependencies(test_estimation kavo)
 gtest_discover_tests(test_estimation DISCOVERY_TIMEOUT 30)
 

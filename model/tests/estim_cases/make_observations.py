@@ -12,7 +12,10 @@ obs.spec, one line per reach (reach 1 first; '#' lines are comments):
                                   T0 <= t <= T1, every DT hours (DT a multiple of the print interval)
     segments I0 I1 STEP           steady-state run: centres of segments I0, I0+STEP, ... <= I1
 Noise: every value v becomes v * (1 + REL * g1) + ABS * g2 with g1, g2 standard normal draws of
-a generator seeded with SEED (first line of obs.spec: "noise REL ABS SEED").
+a generator seeded with SEED (first line of obs.spec: "noise REL ABS SEED").  With a fourth
+number, "noise REL ABS SEED DRAWS", the script writes DRAWS data files instead of one, draw d
+(1 .. DRAWS) seeded with SEED + d - 1 and named after the data file with "-dd" before its
+extension (data.inp: data-01.inp, data-02.inp, ...).
 
 Usage: make_observations.py KAVO_PROGRAM SET...
 """
@@ -34,8 +37,9 @@ def records(path):
 def make(kavo, name):
     src = os.path.join(here, name)
     spec = records(os.path.join(src, "obs.spec"))
-    _, rel, ab, seed = spec[0].split()
-    rel, ab, rng = float(rel), float(ab), random.Random(int(seed))
+    noise = spec[0].split()
+    rel, ab, seed = float(noise[1]), float(noise[2]), int(noise[3])
+    draws = int(noise[4]) if len(noise) > 4 else 0
     reaches = [l.split() for l in spec[1:]]
     control = records(os.path.join(src, "control.inp"))
     outname = control[6].strip()
@@ -50,6 +54,18 @@ def make(kavo, name):
             f.write("    0\n" * len(reaches))
         subprocess.run([kavo], cwd=tmp, check=True, stdout=subprocess.DEVNULL)
         rows = [[float(x) for x in l.split()] for l in records(os.path.join(tmp, outname))]
+    dataname = control[2].strip()
+    if draws == 0:
+        write_data(os.path.join(src, dataname), reaches, rows, rel, ab, seed)
+        return
+    stem, ext = os.path.splitext(dataname)
+    for d in range(1, draws + 1):
+        write_data(os.path.join(src, "%s-%02d%s" % (stem, d, ext)), reaches, rows, rel, ab,
+                   seed + d - 1)
+
+
+def write_data(path, reaches, rows, rel, ab, seed):
+    rng = random.Random(seed)
     lines = ["# Observations made by make_observations.py from params.truth with noise",
              "# rel %s abs %s seed %s" % (rel, ab, seed)]
     for r, spec_r in enumerate(reaches, start=1):
@@ -70,7 +86,7 @@ def make(kavo, name):
         for x, v in obs:
             v = v * (1.0 + rel * rng.gauss(0.0, 1.0)) + ab * rng.gauss(0.0, 1.0)
             lines.append("%15.4f%15.6f" % (x, v))
-    with open(os.path.join(src, control[2].strip()), "w") as f:
+    with open(path, "w") as f:
         f.write("\n".join(lines) + "\n")
 
 
