@@ -5,9 +5,20 @@
 #include <cstdio>
 
 #include "nivello_interface.hpp"
+#include "program_info.hpp"
+#include "settings.hpp"
 #include "support.hpp"
 
+static const char* const kUsage =
+    "Aufruf: nivello Messkampagnenverzeichnis [GTK-Optionen]\n"
+    "        nivello --version | --help\n"
+    "\n"
+    "Zeigt die Hoehenkorrekturtabelle der Kampagne; Speichern schreibt jede Messpunktdatei neu.\n"
+    "Status 0 bei Erfolg, 1 wenn eine Datei nicht geschrieben werden konnte.\n";
+
 int main(int argc, char** argv) {
+  const int answered = program_info_option(argc, argv, "nivello", kUsage);
+  if (answered >= 0) return answered;
   if (argc < 2) {
     fprintf(stderr, "Aufruf: %s Messkampagnenverzeichnis\n", argv[0]);
     return 1;
@@ -16,7 +27,7 @@ int main(int argc, char** argv) {
 
   gtk_init(&argc, &argv);
   setlocale(LC_ALL, "C");
-  add_pixmap_directory("/usr/local/share/Nivello/pixmaps");
+  add_pixmap_directory((load_campaign_settings(argv[0]).pixmap_dir + "/Nivello").c_str());
   GtkWidget* window_Nivello = create_window_Nivello(&table);
   gtk_widget_show(window_Nivello);
   gtk_main();
