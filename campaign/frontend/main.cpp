@@ -18,7 +18,7 @@ static const char* const kUsage =
     "Aufruf: " FRONTEND_NAME " [GTK-Optionen]\n"
     "        " FRONTEND_NAME " --version | --help\n"
     "\n"
-    "Front end einer Messkampagne: Basisdaten, Kampagnenverzeichnis, Start von " FRONTEND_DESPIKER ",\n"
+    "Oberflaeche einer Messkampagne: Basisdaten, Kampagnenverzeichnis, Start von " FRONTEND_DESPIKER ",\n"
     FRONTEND_HEIGHTS ", nivello und der Auswerteprogramme. Einstellungen (Pfade) aus der Umgebung\n"
     "(CAMPAIGN_...) oder aus ~/.config/campaign/settings.ini, siehe die Handbuchseite.\n";
 
