@@ -3,7 +3,8 @@
 #   - dpkg-deb -c lists every program of the list under /usr/bin and its manual page;
 #   - the control data names the package, the version and the runtime dependencies;
 #   - the package extracted into a throw-away root gives programs that answer --version and a
-#     kavo that runs the bundled example.
+#     kavo that runs the bundled example;
+#   - dpkg --root installs it into an empty root and lists every program.
 #   deb_package.sh BUILD_DIR VERSION PROGRAM...
 set -uo pipefail
 build=${1:?BUILD_DIR}
@@ -47,6 +48,20 @@ mkdir "$tmp/run"
 cp "$root"/usr/share/kavo-toolkit/examples/tracer/*.inp "$tmp/run/"
 (cd "$tmp/run" && "$root/usr/bin/kavo" >stdout.txt 2>&1) || fail "packaged kavo on the example: status $?"
 [ -s "$tmp/run/echo.out" ] || fail "packaged kavo wrote no echo.out"
+
+# Installed with dpkg into an empty root: its dependencies live on the real system, so only
+# they are forced; the package database of that root must then list every program.
+droot="$tmp/dpkg-root"
+mkdir -p "$droot/var/lib/dpkg/info" "$droot/var/lib/dpkg/updates"
+touch "$droot/var/lib/dpkg/status"
+dpkg --root="$droot" --force-depends --force-not-root -i "$deb" >"$tmp/dpkg.log" 2>&1 ||
+  { cat "$tmp/dpkg.log"; fail "dpkg --root -i"; }
+dpkg --root="$droot" -L kavo-toolkit >"$tmp/listed" 2>&1 || fail "dpkg -L after the install"
+for prog in "$@"; do
+  grep -qx "/usr/bin/$prog" "$tmp/listed" || fail "dpkg does not list /usr/bin/$prog"
+  v=$("$droot/usr/bin/$prog" --version 2>&1)
+  [ "$v" = "$prog (kavo toolkit) $version" ] || fail "dpkg-installed $prog --version: [$v]"
+done
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"
