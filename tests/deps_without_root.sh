@@ -63,7 +63,7 @@ run_deps() {
 
 all_packages="libgtk2.0-0 libblas3 libfftw3-double3 gnuplot-x11 g++ cmake make pkg-config
   libgtk2.0-dev libblas-dev libfftw3-dev libgtest-dev xvfb xauth xdotool locales python3 parallel
-  chromium man-db clang libclang-rt-dev libbenchmark-dev libgsl-dev"
+  chromium man-db desktop-file-utils clang libclang-rt-dev libbenchmark-dev libgsl-dev"
 
 # No sudo, nothing installed.
 make_path "$tmp/bare" 0 0

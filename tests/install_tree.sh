@@ -71,8 +71,11 @@ if [ -x "$prefix/bin/morv" ]; then
     grep -qx "Exec=$p" "$d" || fail "$p.desktop does not start $p"
     grep -qx "Icon=$p" "$d" || fail "$p.desktop names another icon"
     [ -f "$prefix/share/icons/hicolor/scalable/apps/$p.svg" ] || fail "no icon $p.svg"
-    if command -v desktop-file-validate >/dev/null; then
-      desktop-file-validate "$d" || fail "$p.desktop does not validate"
+    if ! command -v desktop-file-validate >/dev/null; then
+      fail "desktop-file-validate is not installed (scripts/deps test)"
+    else
+      hints=$(desktop-file-validate "$d" 2>&1) || fail "$p.desktop does not validate: $hints"
+      [ -z "$hints" ] || fail "$p.desktop: $hints"
     fi
   done
 fi
