@@ -36,7 +36,9 @@ make_path() {
   for tool in bash grep id env cat; do ln -s "$(command -v "$tool")" "$dir/$tool"; done
   if [ "$installed" = 1 ]; then
     printf '#!/bin/bash\necho dpkg-query >>"%s/ran"\nprintf "install ok installed"\n' "$dir" >"$dir/dpkg-query"
-    printf '#!/bin/bash\nprintf "C\\nC.utf8\\nde_DE.utf8\\nPOSIX\\n"\n' >"$dir/locale"
+    # A long list after the match: whoever stops reading at the match must not take the
+    # writer's broken pipe for a missing locale.
+    printf '#!/bin/bash\nprintf "C\\nC.utf8\\nde_DE.utf8\\n"\nfor ((i = 0; i < 20000; i++)); do echo "xx_XX$i.utf8"; done\n' >"$dir/locale"
   else
     printf '#!/bin/bash\necho dpkg-query >>"%s/ran"\nexit 1\n' "$dir" >"$dir/dpkg-query"
     printf '#!/bin/bash\nprintf "C\\nC.utf8\\nPOSIX\\n"\n' >"$dir/locale"
