@@ -21,6 +21,7 @@ namespace {
 const char* const USAGE =
     "usage: recfmt write FORMAT ITEM...\n"
     "       recfmt read FORMAT KIND...\n"
+    "       recfmt --version | --help\n"
     "\n"
     "write: writes the records that FORMAT produces for the items to standard output, each\n"
     "       record ended by a line feed, exactly as a file would hold them.\n"

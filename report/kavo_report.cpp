@@ -30,6 +30,7 @@ namespace {
 
 const char USAGE[] =
     "usage: kavo-report [RUNDIR]\n"
+    "       kavo-report --version | --help\n"
     "Summarises the kavo run in RUNDIR (default: the current directory): reads its\n"
     "control.inp and the files it names and writes RUNDIR/report/estimates.csv,\n"
     "RUNDIR/report/reaches.csv and RUNDIR/report/fit.png; a short summary goes to standard\n"

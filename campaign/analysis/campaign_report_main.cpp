@@ -11,6 +11,7 @@ const char* const kUsage = "CAMPAIGN OUTDIR [--geometry FILE] [--basedata FILE] 
 
 const char* const kHelp =
     "usage: campaign-report CAMPAIGN OUTDIR [--geometry FILE] [--basedata FILE] [--point LAMELLA/POINT]\n"
+    "       campaign-report --version | --help\n"
     "Writes OUTDIR/index.html, a page over the campaign with its base data, the despiking quality\n"
     "(CAMPAIGN/spikoall.csv when present), the discharge, the log-law fit and bed shear stress per\n"
     "lamella and pictures of the section, the velocity profiles and the spectra of one point;\n"

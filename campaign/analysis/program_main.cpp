@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "analyses.hpp"
 #include "number_text.hpp"
+#include "program_info.hpp"
 
 namespace {
 
@@ -33,17 +35,31 @@ struct Usage {
   int nargs;
   int npaths;  // the first npaths arguments are paths
   const char* args;
+  const char* what;  // the --help text after the usage line
 };
 
 const Usage kUsage[] = {
-    {"velmean", 1, 1, "CAMPAIGN"},
-    {"PMV", 2, 2, "CAMPAIGN TARGET"},
-    {"turbint", 3, 3, "CAMPAIGN TARGET POINT-MEANS"},
-    {"tscale", 3, 2, "CAMPAIGN TARGET 0|1"},
-    {"eddysize", 3, 3, "POINT-MEANS TIME-SCALES TARGET"},
-    {"shearxyz", 3, 2, "CAMPAIGN TARGET 0|1"},
-    {"shearxr", 2, 2, "CAMPAIGN TARGET"},
-    {"bedgrid", 7, 4, "RESULT GEOMETRY TARGET BASEDATA FACTOR 0|1|2 0|1"},
+    {"velmean", 1, 1, "CAMPAIGN",
+     "Time means of every measuring point of the campaign into CAMPAIGN/Punktmittel.\n"},
+    {"PMV", 2, 2, "CAMPAIGN TARGET",
+     "The point means of CAMPAIGN/Punktmittel with their samples, ordered by tape position and\n"
+     "height, with the magnitude of the mean velocity, into TARGET.pmv.\n"},
+    {"turbint", 3, 3, "CAMPAIGN TARGET POINT-MEANS",
+     "R.m.s. of the velocity fluctuations and turbulence intensities into TARGET.std.\n"
+     "POINT-MEANS names a point-means file, or a PMV target whose .pmv file is read.\n"},
+    {"tscale", 3, 2, "CAMPAIGN TARGET 0|1",
+     "Integral time scales into TARGET.tz; with 1 also the autocorrelation coefficients of\n"
+     "each point into TARGET_LAMELLA_M.akf.\n"},
+    {"eddysize", 3, 3, "POINT-MEANS TIME-SCALES TARGET",
+     "Length scales (magnitude of the mean velocity times the time scale) into TARGET.ld. The\n"
+     "inputs name files, or targets whose .pmv and .tz files are read.\n"},
+    {"shearxyz", 3, 2, "CAMPAIGN TARGET 0|1",
+     "Reynolds shear stresses into TARGET.tau; with 1 the full tensor.\n"},
+    {"shearxr", 2, 2, "CAMPAIGN TARGET",
+     "Reynolds shear stresses in axes turned into the mean horizontal flow direction, into\n"
+     "TARGET.sek.\n"},
+    {"bedgrid", 7, 4, "RESULT GEOMETRY TARGET BASEDATA FACTOR 0|1|2 0|1",
+     "Contour data and the outline of the cross-section from a result file, for plotting.\n"},
 };
 
 int usage(const Usage* u, const char* why) {
@@ -62,6 +78,12 @@ int analysis_program_main(const char* name, int argc, char** argv) {
     fprintf(stderr, "%s: unknown analysis program\n", name);
     return 2;
   }
+  std::string help = std::string("usage: ") + u->name + " " + u->args + "\n       " + u->name +
+                     " --version | --help\n\n" + u->what +
+                     "\nExit status: 0 on success, 1 on a failure (one line on standard error),\n"
+                     "2 for a wrong command line.\n";
+  const int answered = program_info_option(argc, argv, u->name, help.c_str());
+  if (answered >= 0) return answered;
   if (argc - 1 != u->nargs) return usage(u, "wrong number of arguments");
   char** a = argv + 1;
   // An empty target would put the result as a hidden file (".tz", "_rel.dat") into whatever

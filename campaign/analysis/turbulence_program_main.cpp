@@ -49,10 +49,10 @@ int turbulence_program_main(const char* name, int argc, char** argv) {
   }
   char help[1024];
   snprintf(help, sizeof help,
-           "usage: %s %s\n%s"
+           "usage: %s %s\n       %s --version | --help\n%s"
            "Writes nothing on success; a failure is one line on standard error and status 1,\n"
            "a wrong command line status 2.\n",
-           u->name, u->args, u->help);
+           u->name, u->args, u->name, u->help);
   if (program_info_option(argc, argv, u->name, help) == 0) return 0;
   if (argc - 1 != u->nargs) return usage(u, "wrong number of arguments");
   char** a = argv + 1;

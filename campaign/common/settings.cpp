@@ -7,6 +7,12 @@
 #include <cstdlib>
 #include <vector>
 
+// The pixmap folder relative to the program folder; the build derives it from the install
+// directories.
+#ifndef KAVO_PIXMAP_RELDIR
+#error "KAVO_PIXMAP_RELDIR must be defined by the build"
+#endif
+
 std::string program_directory(const char* argv0) {
   std::vector<char> buf(PATH_MAX + 1);
   ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
@@ -64,6 +70,7 @@ CampaignSettings load_campaign_settings(const char* argv0) {
   s.tool_dir = pick(kf, "CAMPAIGN_TOOL_DIR", "tool_dir", progdir);
   s.analysis_dir = pick(kf, "CAMPAIGN_ANALYSIS_DIR", "analysis_dir", progdir);
   s.temp_dir = pick(kf, "CAMPAIGN_TEMP_DIR", "temp_dir", home + "/temp");
+  s.pixmap_dir = pick(kf, "CAMPAIGN_PIXMAP_DIR", "pixmap_dir", progdir + "/" KAVO_PIXMAP_RELDIR);
   if (kf) g_key_file_free(kf);
   return s;
 }

@@ -6,8 +6,29 @@
 
 #include "hoehe_callbacks.hpp"
 #include "messpunkt.hpp"
+#include "program_info.hpp"
+
+#if HOEHE_PROBE_CHAIN
+static const char* const kName = "hoehe2";
+static const char* const kUsage =
+    "Aufruf: hoehe2 Messkampagnenverzeichnis\n"
+    "        hoehe2 --version | --help\n"
+    "\n"
+    "Hoehen der Messpunkte einer Messkampagne (Sondendateien), im Fenster abgefragt.\n"
+    "Status 0 bei Erfolg, 1 bei einem Fehler.\n";
+#else
+static const char* const kName = "hoehe";
+static const char* const kUsage =
+    "Aufruf: hoehe Messkampagnenverzeichnis\n"
+    "        hoehe --version | --help\n"
+    "\n"
+    "Hoehen der Messpunkte einer Messkampagne (Geschwindigkeits- und Kontrolldateien), im\n"
+    "Fenster abgefragt. Status 0 bei Erfolg, 1 bei einem Fehler.\n";
+#endif
 
 int main(int argc, char** argv) {
+  const int answered = program_info_option(argc, argv, kName, kUsage);
+  if (answered >= 0) return answered;
   if (argc < 2) {
     fprintf(stderr, "Aufruf: %s Messkampagnenverzeichnis\n", argv[0]);
     return 1;

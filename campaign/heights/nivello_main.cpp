@@ -5,10 +5,21 @@
 
 #include "nivello_interface.hpp"
 #include "point_files.hpp"
+#include "program_info.hpp"
+#include "settings.hpp"
 #include "support.hpp"
 #include "window_toolkit.hpp"
 
+static const char* const kUsage =
+    "Aufruf: nivello Messkampagnenverzeichnis\n"
+    "        nivello --version | --help\n"
+    "\n"
+    "Zeigt die Hoehenkorrekturtabelle der Kampagne; Speichern schreibt jede Messpunktdatei neu.\n"
+    "Status 0 bei Erfolg, 1 wenn eine Datei nicht geschrieben werden konnte.\n";
+
 int main(int argc, char** argv) {
+  const int answered = program_info_option(argc, argv, "nivello", kUsage);
+  if (answered >= 0) return answered;
   if (argc < 2) {
     fprintf(stderr, "Aufruf: %s Messkampagnenverzeichnis\n", argv[0]);
     return 1;
@@ -20,7 +31,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "%s: keine Anzeige verfuegbar\n", argv[0]);
     return 1;
   }
-  add_pixmap_directory("/usr/local/share/Nivello/pixmaps");
+  add_pixmap_directory((load_campaign_settings(argv[0]).pixmap_dir + "/Nivello").c_str());
   GtkWidget* window_Nivello = create_window_Nivello(&table);
   gtk_widget_show(window_Nivello);
   gtk_main();

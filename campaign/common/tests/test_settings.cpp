@@ -12,7 +12,7 @@
 namespace {
 
 const char* kVars[] = {"CAMPAIGN_MEASUREMENT_ROOT", "CAMPAIGN_EVALUATION_ROOT", "CAMPAIGN_TOOL_DIR",
-                       "CAMPAIGN_ANALYSIS_DIR", "CAMPAIGN_TEMP_DIR"};
+                       "CAMPAIGN_ANALYSIS_DIR", "CAMPAIGN_TEMP_DIR", "CAMPAIGN_PIXMAP_DIR"};
 
 struct Env {
   std::string dir;
@@ -58,6 +58,22 @@ TEST(Settings, DefaultsKeyFileAndEnvironmentInOrder) {
   EXPECT_EQ(e.tool_dir, "/env/tools dir");
   EXPECT_EQ(e.analysis_dir, "/env/ana");
   EXPECT_EQ(e.measurement_root, "/data/mess/");
+  for (const char* v : kVars) unsetenv(v);
+}
+
+TEST(Settings, PixmapFolderDefaultsToTheTreeOfTheRunningProgram) {
+  Env env;
+  // Installed and build trees alike hold bin/ and share/kavo-toolkit/pixmaps/ side by side.
+  CampaignSettings d = load_campaign_settings(nullptr);
+  EXPECT_EQ(d.pixmap_dir, program_directory(nullptr) + "/../share/kavo-toolkit/pixmaps");
+  for (const char* icon : {"MORV/morv.svg", "morv2/morv2.svg", "Nivello/nivello.svg"})
+    EXPECT_TRUE(g_file_test((d.pixmap_dir + "/" + icon).c_str(), G_FILE_TEST_IS_REGULAR))
+        << d.pixmap_dir << "/" << icon;
+
+  env.write_ini("[paths]\npixmap_dir=/opt/kit/pixmaps\n");
+  EXPECT_EQ(load_campaign_settings(nullptr).pixmap_dir, "/opt/kit/pixmaps");
+  setenv("CAMPAIGN_PIXMAP_DIR", "/env/pix", 1);
+  EXPECT_EQ(load_campaign_settings(nullptr).pixmap_dir, "/env/pix");
   for (const char* v : kVars) unsetenv(v);
 }
 

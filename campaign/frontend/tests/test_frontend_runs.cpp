@@ -442,7 +442,7 @@ TEST(TargetFolders, MissingFoldersUnderTheRootAreMadeOthersLeft) {
 }
 
 TEST(Report, FolderBesideTheAnalysesAndCommand) {
-  CampaignSettings s{"/h/Messungen/", "/h/Projekte/", "/opt/k", "/opt/a n", "/tmp"};
+  CampaignSettings s{"/h/Messungen/", "/h/Projekte/", "/opt/k", "/opt/a n", "/tmp", "/opt/p"};
   BaseEntryTexts t{};
   t.water = WATER_NEBEL;
   t.base_path = s.measurement_root;

@@ -1,0 +1,96 @@
+# Tests of the toolkit: GoogleTest, CTest and the labels that select tests.
+#
+# Labels
+#   unit        needs no display (every GoogleTest program found by gtest_discover_tests, and
+#               every add_test without a label of its own)
+#   window      windows driven in-process; needs an X display (tools/with-display)
+#   end-to-end  real programs started from outside: driven windows, the installed tree, the
+#               Debian package
+# A test gets the label given in its own LABELS property. Without one it gets the default of its
+# directory: the variable KAVO_TEST_LABEL when that directory sets it, else "unit". So a new
+# test in an existing folder is labelled without further lines; `ctest -L unit` runs without a
+# display.
+#
+# With KAVO_TESTS=OFF neither GoogleTest nor CTest is used: the GTest:: names stand for empty
+# interface libraries so the test rules still configure, and every target that links them is
+# left out of the build (kavo_exclude_tests_without_gtest, called after all folders are read).
+
+if(KAVO_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+
+  # The label a test of the current directory gets when it names none.
+  function(kavo_default_test_label out)
+    if(DEFINED KAVO_TEST_LABEL)
+      set(${out} ${KAVO_TEST_LABEL} PARENT_SCOPE)
+    else()
+      set(${out} unit PARENT_SCOPE)
+    endif()
+  endfunction()
+
+  # gtest_discover_tests with LABELS added to the properties of the discovered tests unless the
+  # caller gives them.
+  function(gtest_discover_tests target)
+    set(args ${ARGN})
+    if(NOT "LABELS" IN_LIST args)
+      kavo_default_test_label(label)
+      list(FIND args PROPERTIES at)
+      if(at EQUAL -1)
+        list(APPEND args PROPERTIES LABELS ${label})
+      else()
+        math(EXPR at "${at} + 1")
+        list(INSERT args ${at} LABELS ${label})
+      endif()
+    endif()
+    _gtest_discover_tests(${target} ${args})
+  endfunction()
+
+  # At the end of the directory that added it, a test without LABELS gets the default label.
+  function(kavo_label_if_unlabelled name)
+    get_test_property(${name} LABELS labels)
+    if(NOT labels)
+      kavo_default_test_label(label)
+      set_tests_properties(${name} PROPERTIES LABELS ${label})
+    endif()
+  endfunction()
+
+  function(add_test)
+    _add_test(${ARGV})
+    if(ARGV0 STREQUAL "NAME")
+      # The name is put in now: arguments of a deferred call are expanded when it runs.
+      cmake_language(EVAL CODE "cmake_language(DEFER CALL kavo_label_if_unlabelled [[${ARGV1}]])")
+    endif()
+  endfunction()
+else()
+  foreach(lib gtest gtest_main gmock gmock_main)
+    add_library(GTest::${lib} INTERFACE IMPORTED GLOBAL)
+  endforeach()
+  function(gtest_discover_tests)
+  endfunction()
+endif()
+
+# With KAVO_TESTS=OFF: every target of the tree that links a GTest:: library is excluded from
+# the default build (a user build needs no GoogleTest).
+function(kavo_exclude_tests_without_gtest)
+  if(KAVO_TESTS)
+    return()
+  endif()
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      get_target_property(type ${t} TYPE)
+      if(type STREQUAL "INTERFACE_LIBRARY")
+        continue()
+      endif()
+      get_target_property(libs ${t} LINK_LIBRARIES)
+      if(libs MATCHES "GTest::")
+        set_target_properties(${t} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
