@@ -77,6 +77,24 @@ int first_reach_of(int s) {
   return 0;
 }
 
+// A sampled channel area of 0 or less (the model's own check names the flow file line, which a
+// sampled value does not have).
+[[noreturn]] void sampled_area_error(int r, double area) {
+  const records::Item items[] = {records::I(r), records::D(area)};
+  kavo::fatal_input("(/,/,2X,'Error: The main channel cross-sectional area must be greater than zero.',/,/,10X,'Reach         : ',I8,/,10X,'Area Specified: ',1P,E16.8,/,/)",
+                    items, 2);
+}
+
+// The checks the model makes on these values while it reads them, made again on the values
+// given, with the model's messages: storage area > 0 (error2 1), channel area > 0, dispersion of
+// the last segment > 0 (error8 1).
+void check_value(const ParamValue& v) {
+  using kavo::kavo1;
+  if (v.param == 2 && !(v.value > 0.0)) kavo::error2(1, v.value, 0.0);
+  if (v.param == 1 && !(v.value > 0.0)) sampled_area_error(v.reach, v.value);
+  if (v.param == 0 && v.reach == kavo1.NRCH && !(v.value > 0.0)) kavo::error8(1, v.value, 0.0);
+}
+
 // After the input files are read: the values of the job replace those read.  The accessible
 // sediment is held by the model only as its product with the channel sorption rate, so both are
 // rebuilt from rho = RHOSORB / SORBCH (0 when SORBCH is 0) whenever one of them is given.
@@ -91,6 +109,7 @@ void apply_values() {
     bool rebuild = false;
     for (const ParamValue& v : *g_job.values) {
       if (v.reach != r) continue;
+      check_value(v);
       for (int i = s; i <= last; ++i) {
         switch (v.param) {
           case 0: kavod.DCOEF[i] = v.value; break;
