@@ -1,8 +1,9 @@
-// kavo-mc: Monte Carlo sampling and sensitivity of kavo's
+// kavo-mc: Monte Carlo sampling, sensitivity and bootstrap of kavo's
 // transport parameters on a run directory, in forked workers.
 //
 //   kavo-mc sample RUNDIR SPEC [-j N] [--shard K/N] [--out OUT]
 //   kavo-mc merge OUT... [--out DIR]
+//   kavo-mc bootstrap RUNDIR [-n B] [-j N] [--seed S] [--out OUT]
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "mc/bootstrap.hpp"
 #include "mc/merge_outputs.hpp"
 #include "mc/model_run.hpp"
 #include "mc/sample_task.hpp"
@@ -27,6 +29,7 @@ namespace {
 const char* const kUsage =
     "usage: kavo-mc sample RUNDIR SPEC [-j N] [--shard K/N] [--out OUT]\n"
     "       kavo-mc merge OUT... [--out DIR]\n"
+    "       kavo-mc bootstrap RUNDIR [-n B] [-j N] [--seed S] [--out OUT]\n"
     "\n"
     "Monte Carlo and bootstrap uncertainty of kavo's reach parameters on the run directory\n"
     "RUNDIR (control.inp and the files it names; none of them is changed).\n"
@@ -40,6 +43,11 @@ const char* const kUsage =
     "  --out OUT    output folder (default RUNDIR/mc)\n"
     "merge      joins shard outputs into DIR (default the first OUT): samples.csv,\n"
     "           sensitivity.csv, dotty.png\n"
+    "bootstrap  fits the run as kavo does, then refits B data sets made of the fitted values\n"
+    "           plus resampled residuals: OUT/bootstrap.csv, OUT/intervals.csv\n"
+    "  -n B         replicates (default 100)\n"
+    "  --seed S     seed of the resampling (default 1)\n"
+    "  -j N, --out OUT as for sample\n"
     "  --help, --version\n";
 
 int usage_error(const char* what) {
@@ -142,6 +150,41 @@ int command_merge(int argc, char** argv) {
   return 0;
 }
 
+int command_bootstrap(int argc, char** argv) {
+  std::vector<const char*> pos;
+  long jobs = mc::processor_count(), replicates = 100;
+  unsigned long long seed = 1;
+  std::string out;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "-j" && i + 1 < argc) {
+      if (!whole_number(argv[++i], 1, 4096, &jobs)) return usage_error("-j needs a number from 1 to 4096");
+    } else if (a == "-n" && i + 1 < argc) {
+      if (!whole_number(argv[++i], 2, 1000000, &replicates))
+        return usage_error("-n needs a number from 2 to 1000000");
+    } else if (a == "--seed" && i + 1 < argc) {
+      char* end = nullptr;
+      const char* s = argv[++i];
+      errno = 0;
+      seed = std::strtoull(s, &end, 10);
+      if (end == s || *end != '\0' || errno != 0 || s[0] == '-')
+        return usage_error("--seed needs a whole number >= 0");
+    } else if (a == "--out" && i + 1 < argc) {
+      out = argv[++i];
+    } else if (!a.empty() && a[0] == '-') {
+      return usage_error(("unknown option " + a).c_str());
+    } else {
+      pos.push_back(argv[i]);
+    }
+  }
+  if (pos.size() != 1) return usage_error("bootstrap needs RUNDIR");
+  const std::string rundir = pos[0];
+  if (out.empty()) out = rundir + "/mc";
+  std::string err;
+  if (!mc::run_bootstrap(rundir, replicates, static_cast<int>(jobs), seed, out, &err)) return fail(err);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,5 +193,6 @@ int main(int argc, char** argv) {
   const std::string cmd = argv[1];
   if (cmd == "sample") return command_sample(argc, argv);
   if (cmd == "merge") return command_merge(argc, argv);
+  if (cmd == "bootstrap") return command_bootstrap(argc, argv);
   return usage_error(("unknown command " + cmd).c_str());
 }

@@ -208,6 +208,7 @@ void model_body() {
     g_job.shape.unsteady = kavo1.QINT != 0.0;
     g_job.shape.steady_state = std::strncmp(kavo2.RUNTYPE, "Steady-State", 12) == 0;
     g_job.shape.iweight = kavo1.IWEIGHT;
+    for (int i = 1; i <= NPARMAX; ++i) g_job.shape.ifixed[i - 1] = kavo1.IFIXED[i];
   }
   reachest();
   g_job.completed = true;

@@ -32,6 +32,7 @@ struct RunShape {
   bool unsteady = false;      // flow interval != 0
   bool steady_state = false;  // DT < 1e-10
   int iweight = 0;
+  int ifixed[10] = {0};       // per parameter: 0 estimated, else fixed
   std::vector<ReachGroup> groups;
 };
 
