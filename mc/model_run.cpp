@@ -9,13 +9,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "model/driver.hpp"
 #include "model/estimation.hpp"
 #include "model/estimation_fit.hpp"
 #include "model/fuzz/run_harness.hpp"
+#include "model/input.hpp"
+#include "model/solver.hpp"
 #include "model/state.hpp"
+#include "model/step_bound.hpp"
 
 namespace mc {
 namespace {
@@ -37,6 +41,35 @@ struct RunJob {
   std::vector<GroupFit> fits;
 };
 RunJob g_job;
+
+// The evaluation without reading the files again.  A complete evaluation keeps the model
+// state as it stands right after the input files are read (before any value is replaced) and,
+// for every reach group, the estimation records as the group is handed over (controls of the
+// NLSQFIT input file, the checked observation block, the group's segments and end time).  Later
+// evaluations start from a copy of that state instead of reading the files: the values are
+// replaced and checked, then the same steps follow as in a full run (run type, step bound, flow
+// on the segments, coefficients, steady state) and each group is evaluated from its records.
+// The model computes the same numbers either way (the tests compare the two paths bit for bit
+// across job counts); echo.out is not written.  Runs with unsteady flow, whose flow file is
+// read again at every simulation start, always take the full path.
+struct GroupRecords {
+  int reach;
+  kavo::KavoEst est;
+  int iweight, ifixed[kavo::NPARMAX + 1];
+  int isegfirst, ngrprch, nobsrch, nsegsim;
+  double tfinalest;
+};
+struct SavedInput {
+  bool have_input = false;   // the state after the input is kept
+  bool ready = false;        // ... and the group records of a complete evaluation
+  bool capturing = false;
+  std::unique_ptr<kavo::Kavo1> k1;
+  std::unique_ptr<kavo::Kavo2> k2;
+  std::unique_ptr<kavo::KavoDriver> kd;
+  std::unique_ptr<kavo::KavoEst> ke;
+  std::vector<std::unique_ptr<GroupRecords>> groups;
+};
+SavedInput g_saved;
 
 std::string g_report_name;   // NLSQFIT output file (control.inp record 6)
 std::FILE* g_screen = nullptr;
@@ -101,6 +134,13 @@ void check_value(const ParamValue& v) {
 void apply_values() {
   if (g_job.values == nullptr) return;
   using kavo::kavo1;
+  if (g_job.mode == MODE_EVALUATE && !g_saved.have_input && kavo1.QINT == 0.0) {
+    g_saved.k1 = std::make_unique<kavo::Kavo1>(kavo::kavo1);
+    g_saved.k2 = std::make_unique<kavo::Kavo2>(kavo::kavo2);
+    g_saved.kd = std::make_unique<kavo::KavoDriver>(kavo::kavod);
+    g_saved.ke = std::make_unique<kavo::KavoEst>(kavo::kavoest);
+    g_saved.have_input = true;
+  }
   using kavo::kavod;
   for (int r = 1; r <= kavo1.NRCH; ++r) {
     const int s = kavo1.REACHEND[r - 1] + 1, last = kavo1.REACHEND[r];
@@ -180,6 +220,19 @@ void group_hook(int r) {
     g_job.fits.push_back(fit);
     return;
   }
+  if (g_saved.capturing) {
+    auto gr = std::make_unique<GroupRecords>();
+    gr->reach = r;
+    gr->est = kavoest;
+    gr->iweight = kavo1.IWEIGHT;
+    std::memcpy(gr->ifixed, kavo1.IFIXED, sizeof gr->ifixed);
+    gr->isegfirst = kavo1.ISEGFIRST;
+    gr->ngrprch = kavo1.NGRPRCH;
+    gr->nobsrch = kavo1.NOBSRCH;
+    gr->nsegsim = kavo1.NSEGSIM;
+    gr->tfinalest = kavo1.TFINALEST;
+    g_saved.groups.push_back(std::move(gr));
+  }
   std::vector<double> pred, wt;
   double sum = NAN;
   if (evaluate_current(&pred, &wt)) {
@@ -211,6 +264,36 @@ void model_body() {
     for (int i = 1; i <= NPARMAX; ++i) g_job.shape.ifixed[i - 1] = kavo1.IFIXED[i];
   }
   reachest();
+  g_job.completed = true;
+}
+
+// An evaluation from the kept state and group records (see SavedInput).
+void saved_input_body() {
+  using namespace kavo;
+  fill_ldevices();
+  kavo1 = *g_saved.k1;
+  kavo2 = *g_saved.k2;
+  kavod = *g_saved.kd;
+  kavoest = *g_saved.ke;
+  apply_values();
+  settype();
+  check_final_steps();
+  flowinit();
+  preproc();
+  steady(kavod.NSEGTOT);
+  // The model function writes its trial line to the parameter estimates file.
+  openout(LD_PAREST, "/dev/null", 9);
+  for (const auto& gr : g_saved.groups) {
+    kavoest = gr->est;
+    kavo1.IWEIGHT = gr->iweight;
+    std::memcpy(kavo1.IFIXED, gr->ifixed, sizeof gr->ifixed);
+    kavo1.ISEGFIRST = gr->isegfirst;
+    kavo1.NGRPRCH = gr->ngrprch;
+    kavo1.NOBSRCH = gr->nobsrch;
+    kavo1.NSEGSIM = gr->nsegsim;
+    kavo1.TFINALEST = gr->tfinalest;
+    group_hook(gr->reach);
+  }
   g_job.completed = true;
 }
 
@@ -247,7 +330,15 @@ void run_job() {
   }
   kavo::set_after_input_hook(apply_values);
   kavo::set_group_fit(group_hook);
-  fuzzrun::harness_run(model_body);
+  if (g_job.mode == MODE_EVALUATE && g_saved.ready) {
+    fuzzrun::harness_run(saved_input_body);
+  } else {
+    g_saved.capturing = g_job.mode == MODE_EVALUATE && !g_saved.ready;
+    if (g_saved.capturing) g_saved.groups.clear();
+    fuzzrun::harness_run(model_body);
+    if (g_saved.capturing && g_job.completed && g_saved.have_input) g_saved.ready = true;
+    g_saved.capturing = false;
+  }
   kavo::set_after_input_hook(nullptr);
   kavo::set_group_fit(nullptr);
 }
