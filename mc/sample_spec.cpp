@@ -3,6 +3,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -185,9 +186,10 @@ double sample_value(const SampleSpec& spec, long index, int k) {
   const double u = counter_uniform(spec.seed, static_cast<std::uint64_t>(index), stream);
   if (p.log) {
     const double a = std::log(p.low), b = std::log(p.high);
-    return std::exp(a + (b - a) * u);
+    // exp(ln x) can miss x by an ulp: keep the value inside the stated range.
+    return std::clamp(std::exp(a + (b - a) * u), p.low, p.high);
   }
-  return p.low + (p.high - p.low) * u;
+  return std::clamp(p.low + (p.high - p.low) * u, p.low, p.high);
 }
 
 }  // namespace mc
