@@ -270,3 +270,39 @@ TEST(SampleCommand, WrongCommandLinesGiveTheUsage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SampleCommand, RunDirectoryProblemsEndWithOneLine) {
+  struct Case {
+    void (*spoil)(const std::string& rundir);
+    const char* command;
+    const char* message;   // after "kavo-mc: RUNDIR/"
+  } cases[] = {
+      {[](const std::string& d) { std::filesystem::remove(d + "/params.inp"); }, "sample",
+       "control.inp: the run ends with: Error: Input File Not Found. Missing Input File: params.inp"},
+      {[](const std::string& d) { std::filesystem::remove(d + "/control.inp"); }, "bootstrap",
+       "control.inp: cannot be read"},
+      {[](const std::string& d) {
+         std::string c = mctest::read(d + "/control.inp");
+         c.replace(c.find("\nestimates.out"), 14, "\n../estimates.out");
+         mctest::write(d + "/control.inp", c);
+       },
+       "sample", "control.inp: record 5 (../estimates.out) must be a relative name inside the run directory"},
+  };
+  for (const Case& c : cases) {
+    const std::string rundir = mctest::copy_example("rundir");
+    c.spoil(rundir);
+    const std::string spec = mctest::temp_dir("rundir_spec") + "/spec.ini";
+    mctest::write(spec, "[run]\nsamples=3\nseed=1\n[reach.1.dispersion]\ndistribution=uniform\nlow=0.1\nhigh=1\n");
+    std::vector<std::string> argv = {KAVO_MC_BIN, c.command, rundir};
+    if (std::string(c.command) == "sample") argv.push_back(spec);
+    std::string err;
+    EXPECT_EQ(mctest::run(argv, &err), 1) << c.message;
+    EXPECT_EQ(err, "kavo-mc: " + rundir + "/" + c.message + "\n");
+    EXPECT_FALSE(std::filesystem::exists(rundir + "/mc")) << c.message;
+    EXPECT_FALSE(std::filesystem::exists(rundir + "/echo.out")) << c.message;
+  }
+}
+
+}  // namespace
