@@ -30,6 +30,7 @@ const char* const kUsage =
     "usage: kavo-mc sample RUNDIR SPEC [-j N] [--shard K/N] [--out OUT]\n"
     "       kavo-mc merge OUT... [--out DIR]\n"
     "       kavo-mc bootstrap RUNDIR [-n B] [-j N] [--seed S] [--out OUT]\n"
+    "       kavo-mc --help | --version\n"
     "\n"
     "Monte Carlo and bootstrap uncertainty of kavo's reach parameters on the run directory\n"
     "RUNDIR (control.inp and the files it names; none of them is changed).\n"
@@ -48,7 +49,7 @@ const char* const kUsage =
     "  -n B         replicates (default 100)\n"
     "  --seed S     seed of the resampling (default 1)\n"
     "  -j N, --out OUT as for sample\n"
-    "  --help, --version\n";
+    "--help, --version  this text, the version\n";
 
 int usage_error(const char* what) {
   std::fprintf(stderr, "kavo-mc: %s\n%s", what, kUsage);
