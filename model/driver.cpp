@@ -24,6 +24,8 @@ using records::Astr;
 
 namespace {
 
+void (*g_after_input)() = nullptr;
+
 bool steady_state_run() { return std::strncmp(kavo2.RUNTYPE, "Steady-State", 12) == 0; }
 
 // Closes the files that stay open until the end of the run: the control file, the flow file,
@@ -71,6 +73,8 @@ void header(const char* title) {
        {A(title, 51), A(version, 30), A(date, 9), A(time, 8)});
 }
 
+void set_after_input_hook(void (*hook)()) { g_after_input = hook; }
+
 void maininit() {
   fill_ldevices();
   check_run_files();
@@ -78,6 +82,7 @@ void maininit() {
   openfile();
   init();
   input();
+  if (g_after_input != nullptr) g_after_input();
   settype();
   check_final_steps();
   if (kavo1.QINT == 0.0) {

@@ -22,6 +22,12 @@ void header_clock(int mday, int mon0, int year, int hour, int min, int sec, char
 // flow on the segments, coefficient preparation, steady state, estimation controls.
 void maininit();
 
+// A routine run by `maininit` right after the input files have been read and before anything is
+// derived from the values read (run type, flow on the segments, coefficients, steady state): a
+// caller that runs the model many times with other parameter values writes them into the state
+// there.  nullptr (the default) runs nothing.
+void set_after_input_hook(void (*hook)());
+
 // Final simulation: reset to the start (dynamic runs), steady state, output files, initial
 // records, then the output passes (or the steady-state profiles).
 void mainrun();

@@ -38,6 +38,8 @@ const ParamText kParams[NPARMAX] = {
     {" S. Zone  ", "Sorp. Rate"},
 };
 
+void (*g_group_fit)(int r) = nullptr;
+
 bool steady_state_run() { return std::strncmp(kavo2.RUNTYPE, "Steady-State", 12) == 0; }
 
 }  // namespace
@@ -161,9 +163,14 @@ void estimate_group(int r) {
   }
   // Fit the free parameters of segments ISEGFIRST .. REACHEND[r] to the observations and
   // write the estimates back into the model state.
-  estimate_parameters(r);
+  if (g_group_fit != nullptr)
+    g_group_fit(r);
+  else
+    estimate_parameters(r);
   kavo1.NGRPRCH = 0;
 }
+
+void set_group_fit(void (*fit)(int r)) { g_group_fit = fit; }
 
 void reachest() {
   for (int r = 1; r <= kavo1.NRCH; ++r) {

@@ -41,4 +41,9 @@ void reachest();
 // (`estimate_parameters`) and resets the group.
 void estimate_group(int r);
 
+// The routine `estimate_group` hands each group to once its observations are checked: by
+// default `estimate_parameters`; a caller that only evaluates the model for the values in the
+// state, or fits other data, installs its own (nullptr restores the default).
+void set_group_fit(void (*fit)(int r));
+
 }  // namespace kavo

@@ -64,7 +64,7 @@ run_deps() {
 }
 
 all_packages="libgtk2.0-0 libblas3 libfftw3-double3 gnuplot-x11 g++ cmake make pkg-config
-  libgtk2.0-dev libblas-dev libfftw3-dev libgtest-dev libpng-dev xvfb xauth xdotool locales python3 parallel
+  libgtk2.0-dev libglib2.0-dev libblas-dev libfftw3-dev libgtest-dev libpng-dev xvfb xauth xdotool locales python3 parallel
   chromium man-db desktop-file-utils clang libclang-rt-dev libbenchmark-dev libgsl-dev"
 
 # No sudo, nothing installed.
