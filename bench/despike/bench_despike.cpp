@@ -1,7 +1,17 @@
 // Despiking a full record of SPIKE_CAPACITY samples, next to merely reading and writing it.
-//   ReadWrite     read the split file pair, write the velocity file back (same formats)
-//   CoreFivePass  read, differences, five statistics + detection passes, spline fill, write
-//   SpikoRun      the whole program run (one pass for this record), gnuplot being the recorder
+//   ReadWrite     the bare read+write of a point, done as safely as any rewriting of a point
+//                 file must be: the split file pair read by the reader spiko uses, the velocity
+//                 file written with spiko's own line writer into a temporary file beside it,
+//                 synced and renamed over it
+//   CoreFivePass  the same with the differences, five statistics + detection passes and the
+//                 spline fill in between
+//   SpikoRun      the whole program run (one pass for this record): request, input checks,
+//                 detection, fills, raw copy, rewritten velocity file, plot data and script, and
+//                 the start of the plot program
+// SpikoRun / ReadWrite is spiko's own extra work. The plot program is a link to `true`, so the
+// figure holds the cost of starting a program, not of a stand-in's work or of drawing. The raw
+// record is put back and synced before each run outside the timing, as a record long on disk is
+// in the field.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +31,16 @@ SpikeSeries series;
 void write_text(const std::string& path, const std::string& text) {
   FILE* f = fopen(path.c_str(), "w");
   fwrite(text.data(), 1, text.size(), f);
+  fflush(f);
+  fsync(fileno(f));
   fclose(f);
+}
+
+// The first `true` on the usual program folders.
+std::string true_program() {
+  for (const char* p : {"/usr/bin/true", "/bin/true"})
+    if (access(p, X_OK) == 0) return p;
+  return "";
 }
 
 void setup() {
@@ -32,11 +51,11 @@ void setup() {
   mkdir(campaign.c_str(), 0755);
   mkdir((campaign + "/0_00").c_str(), 0755);
   mkdir((root + "/bin").c_str(), 0755);
-  write_text(root + "/bin/gnuplot",
-             std::string("#!/bin/sh\nexec sh '") + KAVO_TOOLS_DIR + "/gnuplot-recorder' \"$@\"\n");
-  chmod((root + "/bin/gnuplot").c_str(), 0755);
+  if (symlink(true_program().c_str(), (root + "/bin/gnuplot").c_str()) != 0) {
+    fprintf(stderr, "bench_despike: no program true to stand in for gnuplot\n");
+    exit(1);
+  }
   setenv("PATH", (root + "/bin:" + getenv("PATH")).c_str(), 1);
-  setenv("GNUPLOT_RECORD_DIR", (root + "/rec").c_str(), 1);
   write_text(campaign + "/SPIKOdaten.txt", "0_00\t1\t2\n");
   // Turbulence-like record: two periods, uniform noise, a spike every 500 samples.
   std::string vel = "Zeit\n", cor = "Zeit\n";
@@ -71,13 +90,8 @@ bool read_pair() {
 bool write_back() {
   SpikeReplacement r;
   if (spike_replace_open(vel_path.c_str(), &r) != 0) return false;
-  fprintf(r.f, "\n");
-  double t = 0.02;
-  for (int j = 1; j <= series.n; j++) {
-    series.vy[j] = series.v[j];
-    fprintf(r.f, "%.2lf\t%i\t%i\t%lf\t%lf\t%lf\n", t, 0, 0, series.vx[j], series.vy[j], series.vz[j]);
-    t += 0.04;
-  }
+  SpikoGaps whole{0, 0, 0, 0, 1, series.n, 0, 0};
+  spiko_write_velocity(r.f, nullptr, &series, 2, &whole, false);
   return spike_replace_commit(&r) == 0;
 }
 

@@ -225,5 +225,14 @@ int spike_replace_open(const char* target, SpikeReplacement* r);
 // Closes the temporary file and renames it over the target. Returns 0, or -1 (temporary removed,
 // target unchanged).
 int spike_replace_commit(SpikeReplacement* r);
+// The same for a point file whose raw record must survive: after the replacement is complete and
+// on disk, and before it is renamed over the target, the target is kept as target + ".orig" unless
+// that exists already (then it must be usable, see spike_original_usable). A regular target is
+// synced and given that second name (a hard link: the rename replaces the name of the target, not
+// the file, so the raw copy is the original file itself and holds its bytes); otherwise (a
+// symbolic link, no hard link possible) its bytes are copied. Returns 0; -1 when the replacement
+// could not be written or renamed (temporary removed, target unchanged, no raw copy made by this
+// call is left); -2 when the raw record could not be kept (temporary removed, target unchanged).
+int spike_replace_commit_raw(SpikeReplacement* r);
 // Closes and removes the temporary file; the target is unchanged.
 void spike_replace_abort(SpikeReplacement* r);

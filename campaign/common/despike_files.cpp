@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "despike.hpp"
 
@@ -107,6 +108,63 @@ int spike_keep_original(const std::string& path) {
     return spike_original_usable(orig.c_str()) ? 0 : -2;
   if (errno != ENOENT) return -1;
   return spike_copy_file(path.c_str(), orig.c_str()) == 0 ? 0 : -1;
+}
+
+// Gives the regular file `path` the second name `orig` after syncing it, so the raw bytes are on
+// disk before anything replaces `path`. Returns false, with nothing made, when that is not
+// possible (a symbolic link, which must not become the raw copy; another file system; a file
+// system without hard links; links refused to this user).
+static bool link_original(const char* path, const char* orig) {
+  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat raw;
+  bool made = false;
+  if (fstat(fd, &raw) == 0 && S_ISREG(raw.st_mode) && fsync(fd) == 0 && link(path, orig) == 0) {
+    // The name may have been given to another file since it was opened: then the second name
+    // is taken back (it names nothing of ours).
+    struct stat named;
+    made = lstat(orig, &named) == 0 && named.st_dev == raw.st_dev && named.st_ino == raw.st_ino;
+    if (!made) unlink(orig);
+  }
+  close(fd);
+  return made;
+}
+
+int spike_replace_commit_raw(SpikeReplacement* r) {
+  bool bad = ferror(r->f) != 0;
+  if (fflush(r->f) != 0) bad = true;
+  if (!bad && fsync(fileno(r->f)) != 0) bad = true;
+  if (fclose(r->f) != 0) bad = true;
+  r->f = nullptr;
+  if (bad) {
+    unlink(r->temp);
+    r->temp[0] = '\0';
+    return -1;
+  }
+  std::string orig = std::string(r->target) + ".orig";
+  bool made = false;
+  struct stat st;
+  if (lstat(orig.c_str(), &st) == 0) {
+    if (!spike_original_usable(orig.c_str())) bad = true;  // kept by an earlier run, or refused
+  } else if (errno != ENOENT) {
+    bad = true;
+  } else {
+    made = link_original(r->target, orig.c_str()) || spike_copy_file(r->target, orig.c_str()) == 0;
+    if (!made) bad = true;
+  }
+  if (bad) {
+    unlink(r->temp);
+    r->temp[0] = '\0';
+    return -2;
+  }
+  if (rename(r->temp, r->target) != 0) {
+    unlink(r->temp);
+    r->temp[0] = '\0';
+    if (made) unlink(orig.c_str());  // the target is unchanged and still the raw record
+    return -1;
+  }
+  r->temp[0] = '\0';
+  return 0;
 }
 
 int spike_check_campaign(const char* program, const char* dir) {
