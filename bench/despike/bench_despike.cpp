@@ -13,6 +13,7 @@
 // record is put back and synced before each run outside the timing, as a record long on disk is
 // in the field.
 #include <benchmark/benchmark.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,10 +44,16 @@ std::string true_program() {
   return "";
 }
 
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+// The scratch campaign goes when the benchmark ends.
+void remove_root() { nftw(root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+
 void setup() {
   if (!root.empty()) return;
   char tmpl[] = "/tmp/bench_despike_XXXXXX";
   root = mkdtemp(tmpl);
+  atexit(remove_root);
   campaign = root + "/camp";
   mkdir(campaign.c_str(), 0755);
   mkdir((campaign + "/0_00").c_str(), 0755);

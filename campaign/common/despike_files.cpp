@@ -213,8 +213,22 @@ int spike_check_component(const char* program, const SpikeRequest& req, const st
   return -1;
 }
 
+// Whether c occurs in no text file of numbers (the rule of spike_find_binary), as arithmetic on
+// the byte so that a block of them is tested without branches.
+static inline bool binary_byte(unsigned char c) {
+  return (c < 0x20 && (c < '\t' || c > '\r')) || c == 0x7f;
+}
+
 long spike_find_binary(const char* buf, size_t len) {
-  for (size_t k = 0; k < len; k++) {
+  // Blocks of 64 bytes are tested as a whole; only a block holding a binary byte is searched.
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(buf);
+  size_t start = 0;
+  for (; start + 64 <= len; start += 64) {
+    unsigned any = 0;
+    for (size_t k = 0; k < 64; k++) any |= binary_byte(b[start + k]);
+    if (any) break;
+  }
+  for (size_t k = start; k < len; k++) {
     unsigned char c = static_cast<unsigned char>(buf[k]);
     if (c >= 0x20 && c != 0x7f) continue;
     if (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') continue;

@@ -839,6 +839,28 @@ TEST(Files, ReplacementKeepsTheRawRecord) {
   }
 }
 
+// Each byte that is no text, placed at every offset around the 64-byte blocks of the search and
+// in the tail after the last whole block; every text byte is passed over.
+TEST(Files, BinaryByteIsFoundWhereverItIs) {
+  const unsigned char binary[] = {0x00, 0x01, 0x08, 0x0e, 0x1f, 0x7f};
+  const unsigned char text[] = {'\t', '\n', '\v', '\f', '\r', ' ', '9', 0x80, 0xff};
+  const size_t len = 203;  // three whole blocks and a tail of 11 bytes
+  std::string clean(len, '0');
+  for (size_t k = 0; k < len; k++) clean[k] = static_cast<char>(text[k % sizeof text]);
+  EXPECT_EQ(spike_find_binary(clean.data(), len), -1);
+  EXPECT_EQ(spike_find_binary(clean.data(), 0), -1);
+  for (size_t at : {0u, 1u, 63u, 64u, 65u, 127u, 128u, 191u, 192u, 200u, 202u}) {
+    for (unsigned char c : binary) {
+      std::string s = clean;
+      s[at] = static_cast<char>(c);
+      EXPECT_EQ(spike_find_binary(s.data(), len), static_cast<long>(at)) << "byte " << int(c) << " at " << at;
+      if (at + 70 < len) s[at + 70] = '\0';  // a second one later: the first is reported
+      EXPECT_EQ(spike_find_binary(s.data(), len), static_cast<long>(at)) << "first of two at " << at;
+      EXPECT_EQ(spike_find_binary(s.data(), at), -1) << "the length bounds the search";
+    }
+  }
+}
+
 TEST(Files, OriginalIsKeptOnce) {
   std::string dir = make_temp_dir();
   std::string target = dir + "/1.vel";

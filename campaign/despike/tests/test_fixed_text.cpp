@@ -61,6 +61,13 @@ TEST(FixedText, HardCasesAsPrintfWritesThem) {
       {-INFINITY, 2, "negative infinity"},
       {NAN, 6, "NaN"},
       {-NAN, 6, "NaN with the sign bit"},
+      {999999999.9999999, 2, "just below the bound of the integer rounding"},
+      {1e9, 2, "at the bound"},
+      {-0.0000005, 6, "near half a unit, negative"},
+      {0.5e-9, 9, "near half a unit of the ninth decimal"},
+      {7.0 / 1024, 9, "exact tie at nine decimals: 0.0068359375"},
+      {1.0e-20, 9, "far below the last decimal"},
+      {std::ldexp(1.0, -60), 6, "a tiny power of two"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(by_put_fixed(c.x, c.decimals), by_printf(c.x, c.decimals)) << c.why;
@@ -77,10 +84,10 @@ TEST(FixedText, AgreesWithPrintfOnManyValues) {
     return state;
   };
   int differences = 0;
-  for (int k = 0; k < 200000 && differences < 5; k++) {
+  for (int k = 0; k < 250000 && differences < 5; k++) {
     uint64_t r = next();
     double x;
-    switch (k % 4) {
+    switch (k % 5) {
       case 0:  // micro-units as read from six decimals, one ulp either way
         x = static_cast<double>(static_cast<int64_t>(r % 2000000000) - 1000000000) / 1e6;
         x = std::nextafter(x, (r >> 40) & 1 ? INFINITY : -INFINITY);
@@ -93,11 +100,14 @@ TEST(FixedText, AgreesWithPrintfOnManyValues) {
         memcpy(&x, &bits, sizeof x);
         break;
       }
+      case 3:  // multiples of 1/128: every exact tie at two and at six decimals is one
+        x = static_cast<double>(static_cast<int64_t>(r % (1ull << 40)) - (1ll << 39)) / 128.0;
+        break;
       default:  // sums as the time stamps and the spline fills make them
         x = static_cast<double>(static_cast<float>(static_cast<double>(r % 100000) * 0.0137));
         break;
     }
-    for (int decimals : {2, 6}) {
+    for (int decimals : {0, 2, 6, 9}) {
       std::string got = by_put_fixed(x, decimals), want = by_printf(x, decimals);
       if (got != want) {
         differences++;
