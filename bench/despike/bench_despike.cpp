@@ -8,6 +8,7 @@
 //   SpikoRun      the whole program run (one pass for this record): request, input checks,
 //                 detection, fills, raw copy, rewritten velocity file, plot data and script, and
 //                 the start of the plot program
+//   StartPlotProgram  writing a one-line script and running the plot program on it
 // SpikoRun / ReadWrite is spiko's own extra work. The plot program is a link to `true`, so the
 // figure holds the cost of starting a program, not of a stand-in's work or of drawing. The raw
 // record is put back and synced before each run outside the timing, as a record long on disk is
@@ -144,9 +145,24 @@ void BM_SpikoRun(benchmark::State& state) {
   }
 }
 
+// The part of SpikoRun no despiker can make cheaper: a script file and the start of a program.
+void BM_StartPlotProgram(benchmark::State& state) {
+  setup();
+  std::string script = root + "/start.plt";
+  for (auto _ : state) {
+    FILE* f = spike_create_exclusive(script.c_str());
+    if (!f) state.SkipWithError("script cannot be made");
+    fputs("reset\n", f);
+    fclose(f);
+    if (run_gnuplot(script.c_str()) != 0) state.SkipWithError("plot program failed");
+    remove(script.c_str());
+  }
+}
+
 BENCHMARK(BM_ReadWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoreFivePass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpikoRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartPlotProgram)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
