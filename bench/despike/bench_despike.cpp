@@ -9,6 +9,7 @@
 //                 detection, fills, raw copy, rewritten velocity file, plot data and script, and
 //                 the start of the plot program
 //   StartPlotProgram  writing a one-line script and running the plot program on it
+//   SpikoOverReadWrite  ReadWrite and SpikoRun in turns; the median ratio of the pairs
 // SpikoRun / ReadWrite is spiko's own extra work. The plot program is a link to `true`, so the
 // figure holds the cost of starting a program, not of a stand-in's work or of drawing. The raw
 // record is put back and synced before each run outside the timing, as a record long on disk is
@@ -16,12 +17,15 @@
 #include <benchmark/benchmark.h>
 #include <ftw.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "spiko.hpp"
 
@@ -145,6 +149,42 @@ void BM_SpikoRun(benchmark::State& state) {
   }
 }
 
+double now_ms() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// ReadWrite and SpikoRun in turns, each pair close together in time, so a change of the load of
+// the machine meets both alike: the counters are the medians of both times and of their ratio.
+void BM_SpikoOverReadWrite(benchmark::State& state) {
+  setup();
+  std::vector<double> rw, run, ratio;
+  for (auto _ : state) {
+    write_text(vel_path, raw);
+    double t0 = now_ms();
+    if (!read_pair() || !write_back()) state.SkipWithError("read or write failed");
+    double t1 = now_ms();
+    write_text(vel_path, raw);
+    unlink((vel_path + ".orig").c_str());
+    double t2 = now_ms();
+    if (spiko_run(campaign.c_str()) != 0) state.SkipWithError("spiko_run failed");
+    double t3 = now_ms();
+    rw.push_back(t1 - t0);
+    run.push_back(t3 - t2);
+    ratio.push_back((t3 - t2) / (t1 - t0));
+  }
+  state.counters["readwrite_ms"] = median(rw);
+  state.counters["spiko_ms"] = median(run);
+  state.counters["ratio"] = median(ratio);
+}
+
 // The part of SpikoRun no despiker can make cheaper: a script file and the start of a program.
 void BM_StartPlotProgram(benchmark::State& state) {
   setup();
@@ -163,6 +203,7 @@ BENCHMARK(BM_ReadWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoreFivePass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpikoRun)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartPlotProgram)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpikoOverReadWrite)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 }  // namespace
 
