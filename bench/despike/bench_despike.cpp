@@ -1,8 +1,9 @@
 // Despiking a full record of SPIKE_CAPACITY samples, next to merely reading and writing it.
 //   ReadWrite     the bare read+write of a point, done as safely as any rewriting of a point
-//                 file must be: the split file pair read by the reader spiko uses, the velocity
-//                 file written with spiko's own line writer into a temporary file beside it,
-//                 synced and renamed over it
+//                 file must be: the split file pair read whole and then by the reader spiko
+//                 uses (as spiko does it, without its checks), the velocity file written with
+//                 spiko's own line writer into a temporary file beside it, synced and renamed
+//                 over it
 //   CoreFivePass  the same with the differences, five statistics + detection passes and the
 //                 spline fill in between
 //   SpikoRun      the whole program run (one pass for this record): request, input checks,
@@ -90,9 +91,22 @@ void setup() {
   write_text(cor_path, cor);
 }
 
+// The whole file in memory, as spiko reads it before it reads the series out of memory.
+std::string whole(const std::string& path) {
+  std::string bytes;
+  FILE* f = fopen(path.c_str(), "r");
+  if (!f) return bytes;
+  char buf[1 << 16];
+  size_t got;
+  while ((got = fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, got);
+  fclose(f);
+  return bytes;
+}
+
 bool read_pair() {
-  FILE* v = fopen(vel_path.c_str(), "r");
-  FILE* c = fopen(cor_path.c_str(), "r");
+  std::string vel = whole(vel_path), cor = whole(cor_path);
+  FILE* v = fmemopen(vel.data(), vel.size(), "r");
+  FILE* c = fmemopen(cor.data(), cor.size(), "r");
   int rc = spike_read_split(v, c, 2, &series);
   fclose(v);
   fclose(c);

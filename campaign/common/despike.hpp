@@ -194,6 +194,10 @@ long spike_find_binary(const char* buf, size_t len);
 // (spike_find_binary) is refused.
 int spike_check_text(const char* program, FILE* f, const std::string& path);
 
+// The same check in one pass that keeps what was read: the open file `f` is read to its end into
+// *bytes, and the same messages are written for a read error or binary bytes.
+int spike_read_text(const char* program, FILE* f, const std::string& path, std::string* bytes);
+
 // Every velocity and correlation value of samples 1..n must be finite. `vel` and `cor` are the
 // files they came from (the same for a probe file).
 int spike_check_finite(const char* program, const SpikeSeries* s, const std::string& vel,

@@ -261,6 +261,30 @@ int spike_check_text(const char* program, FILE* f, const std::string& path) {
   return 0;
 }
 
+int spike_read_text(const char* program, FILE* f, const std::string& path, std::string* bytes) {
+  // One pass: read whole (large reads straight into the string), then searched in memory.
+  struct stat st;
+  size_t size = fstat(fileno(f), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  bytes->resize(size + 1);  // one more byte: a file grown since shows, the end is met in one call
+  size_t len = 0, got;
+  while ((got = fread(bytes->data() + len, 1, bytes->size() - len, f)) > 0) {
+    len += got;
+    if (len == bytes->size()) bytes->resize(2 * len + 65536);
+  }
+  bytes->resize(len);
+  if (ferror(f)) {
+    fprintf(stderr, "%s: Datei kann nicht gelesen werden: %s\n", program, path.c_str());
+    return -1;
+  }
+  long bad = spike_find_binary(bytes->data(), len);
+  if (bad >= 0) {
+    fprintf(stderr, "%s: Binaerdaten an Byte %ld, keine Messwerte, nichts geaendert: %s\n", program,
+            bad + 1, path.c_str());
+    return -1;
+  }
+  return 0;
+}
+
 int spike_check_finite(const char* program, const SpikeSeries* s, const std::string& vel,
                        const std::string& cor) {
   for (int i = 1; i <= s->n; i++) {

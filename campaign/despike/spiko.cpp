@@ -188,9 +188,19 @@ int spiko_run(const char* dir) {
     fclose(vel);
     return 1;
   }
-  if (spike_check_text("spiko", vel, vel_path) != 0 || spike_check_text("spiko", cor, cor_path) != 0) {
-    fclose(vel);
-    fclose(cor);
+  // Both files are read once; the series is then read out of memory.
+  std::string vel_bytes, cor_bytes;
+  bool text = spike_read_text("spiko", vel, vel_path, &vel_bytes) == 0 &&
+              spike_read_text("spiko", cor, cor_path, &cor_bytes) == 0;
+  fclose(vel);
+  fclose(cor);
+  if (!text) return 1;
+  vel = fmemopen(vel_bytes.data(), vel_bytes.size(), "r");
+  cor = fmemopen(cor_bytes.data(), cor_bytes.size(), "r");
+  if (!vel || !cor) {
+    fprintf(stderr, "spiko: Datei kann nicht gelesen werden: %s\n", (vel ? cor_path : vel_path).c_str());
+    if (vel) fclose(vel);
+    if (cor) fclose(cor);
     return 1;
   }
   int rc = spike_read_split(vel, cor, req.component, s);

@@ -861,6 +861,31 @@ TEST(Files, BinaryByteIsFoundWhereverItIs) {
   }
 }
 
+TEST(Files, TextIsReadWholeOnce) {
+  std::string big;
+  for (int k = 0; big.size() < 200000; k++) big += std::to_string(k) + "\t0\t0\t1.5\t-2.25\t3\n";
+  struct Case {
+    std::string text;
+    int status;
+    const char* why;
+  } cases[] = {
+      {"", 0, "an empty file"},
+      {"Zeit\n1 2 3\n", 0, "a short file"},
+      {big, 0, "larger than any read buffer"},
+      {big + "\x01", -1, "binary byte at the very end"},
+      {std::string("1 2\0 3\n", 7), -1, "a NUL"},
+  };
+  for (const Case& c : cases) {
+    FILE* f = file_with(c.text);
+    std::string bytes = "left over";
+    EXPECT_EQ(spike_read_text("test", f, "file", &bytes), c.status) << c.why;
+    if (c.status == 0) {
+      EXPECT_EQ(bytes, c.text) << c.why;
+    }
+    fclose(f);
+  }
+}
+
 TEST(Files, OriginalIsKeptOnce) {
   std::string dir = make_temp_dir();
   std::string target = dir + "/1.vel";
