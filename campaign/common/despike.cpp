@@ -12,7 +12,8 @@ int spike_read_line(FILE* f, char buf[SPIKE_LINE], bool* terminated) {
   bool any = false;
   int c;
   *terminated = false;
-  while ((c = getc(f)) != EOF) {
+  // One program thread reads a stream at a time: no locking per character.
+  while ((c = getc_unlocked(f)) != EOF) {
     any = true;
     if (c == '\n') {
       *terminated = true;

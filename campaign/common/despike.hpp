@@ -194,6 +194,10 @@ long spike_find_binary(const char* buf, size_t len);
 // (spike_find_binary) is refused.
 int spike_check_text(const char* program, FILE* f, const std::string& path);
 
+// The same check in one pass that keeps what was read: the open file `f` is read to its end into
+// *bytes, and the same messages are written for a read error or binary bytes.
+int spike_read_text(const char* program, FILE* f, const std::string& path, std::string* bytes);
+
 // Every velocity and correlation value of samples 1..n must be finite. `vel` and `cor` are the
 // files they came from (the same for a probe file).
 int spike_check_finite(const char* program, const SpikeSeries* s, const std::string& vel,
@@ -225,5 +229,14 @@ int spike_replace_open(const char* target, SpikeReplacement* r);
 // Closes the temporary file and renames it over the target. Returns 0, or -1 (temporary removed,
 // target unchanged).
 int spike_replace_commit(SpikeReplacement* r);
+// The same for a point file whose raw record must survive: after the replacement is complete and
+// on disk, and before it is renamed over the target, the target is kept as target + ".orig" unless
+// that exists already (then it must be usable, see spike_original_usable). A regular target is
+// synced and given that second name (a hard link: the rename replaces the name of the target, not
+// the file, so the raw copy is the original file itself and holds its bytes); otherwise (a
+// symbolic link, no hard link possible) its bytes are copied. Returns 0; -1 when the replacement
+// could not be written or renamed (temporary removed, target unchanged, no raw copy made by this
+// call is left); -2 when the raw record could not be kept (temporary removed, target unchanged).
+int spike_replace_commit_raw(SpikeReplacement* r);
 // Closes and removes the temporary file; the target is unchanged.
 void spike_replace_abort(SpikeReplacement* r);

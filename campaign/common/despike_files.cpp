@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "despike.hpp"
 
@@ -109,6 +110,63 @@ int spike_keep_original(const std::string& path) {
   return spike_copy_file(path.c_str(), orig.c_str()) == 0 ? 0 : -1;
 }
 
+// Gives the regular file `path` the second name `orig` after syncing it, so the raw bytes are on
+// disk before anything replaces `path`. Returns false, with nothing made, when that is not
+// possible (a symbolic link, which must not become the raw copy; another file system; a file
+// system without hard links; links refused to this user).
+static bool link_original(const char* path, const char* orig) {
+  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat raw;
+  bool made = false;
+  if (fstat(fd, &raw) == 0 && S_ISREG(raw.st_mode) && fsync(fd) == 0 && link(path, orig) == 0) {
+    // The name may have been given to another file since it was opened: then the second name
+    // is taken back (it names nothing of ours).
+    struct stat named;
+    made = lstat(orig, &named) == 0 && named.st_dev == raw.st_dev && named.st_ino == raw.st_ino;
+    if (!made) unlink(orig);
+  }
+  close(fd);
+  return made;
+}
+
+int spike_replace_commit_raw(SpikeReplacement* r) {
+  bool bad = ferror(r->f) != 0;
+  if (fflush(r->f) != 0) bad = true;
+  if (!bad && fsync(fileno(r->f)) != 0) bad = true;
+  if (fclose(r->f) != 0) bad = true;
+  r->f = nullptr;
+  if (bad) {
+    unlink(r->temp);
+    r->temp[0] = '\0';
+    return -1;
+  }
+  std::string orig = std::string(r->target) + ".orig";
+  bool made = false;
+  struct stat st;
+  if (lstat(orig.c_str(), &st) == 0) {
+    if (!spike_original_usable(orig.c_str())) bad = true;  // kept by an earlier run, or refused
+  } else if (errno != ENOENT) {
+    bad = true;
+  } else {
+    made = link_original(r->target, orig.c_str()) || spike_copy_file(r->target, orig.c_str()) == 0;
+    if (!made) bad = true;
+  }
+  if (bad) {
+    unlink(r->temp);
+    r->temp[0] = '\0';
+    return -2;
+  }
+  if (rename(r->temp, r->target) != 0) {
+    unlink(r->temp);
+    r->temp[0] = '\0';
+    if (made) unlink(orig.c_str());  // the target is unchanged and still the raw record
+    return -1;
+  }
+  r->temp[0] = '\0';
+  return 0;
+}
+
 int spike_check_campaign(const char* program, const char* dir) {
   struct stat st;
   if (stat(dir, &st) != 0) {
@@ -155,8 +213,22 @@ int spike_check_component(const char* program, const SpikeRequest& req, const st
   return -1;
 }
 
+// Whether c occurs in no text file of numbers (the rule of spike_find_binary), as arithmetic on
+// the byte so that a block of them is tested without branches.
+static inline bool binary_byte(unsigned char c) {
+  return (c < 0x20 && (c < '\t' || c > '\r')) || c == 0x7f;
+}
+
 long spike_find_binary(const char* buf, size_t len) {
-  for (size_t k = 0; k < len; k++) {
+  // Blocks of 64 bytes are tested as a whole; only a block holding a binary byte is searched.
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(buf);
+  size_t start = 0;
+  for (; start + 64 <= len; start += 64) {
+    unsigned any = 0;
+    for (size_t k = 0; k < 64; k++) any |= binary_byte(b[start + k]);
+    if (any) break;
+  }
+  for (size_t k = start; k < len; k++) {
     unsigned char c = static_cast<unsigned char>(buf[k]);
     if (c >= 0x20 && c != 0x7f) continue;
     if (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') continue;
@@ -181,6 +253,30 @@ int spike_check_text(const char* program, FILE* f, const std::string& path) {
     fprintf(stderr, "%s: Datei kann nicht gelesen werden: %s\n", program, path.c_str());
     return -1;
   }
+  if (bad >= 0) {
+    fprintf(stderr, "%s: Binaerdaten an Byte %ld, keine Messwerte, nichts geaendert: %s\n", program,
+            bad + 1, path.c_str());
+    return -1;
+  }
+  return 0;
+}
+
+int spike_read_text(const char* program, FILE* f, const std::string& path, std::string* bytes) {
+  // One pass: read whole (large reads straight into the string), then searched in memory.
+  struct stat st;
+  size_t size = fstat(fileno(f), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  bytes->resize(size + 1);  // one more byte: a file grown since shows, the end is met in one call
+  size_t len = 0, got;
+  while ((got = fread(bytes->data() + len, 1, bytes->size() - len, f)) > 0) {
+    len += got;
+    if (len == bytes->size()) bytes->resize(2 * len + 65536);
+  }
+  bytes->resize(len);
+  if (ferror(f)) {
+    fprintf(stderr, "%s: Datei kann nicht gelesen werden: %s\n", program, path.c_str());
+    return -1;
+  }
+  long bad = spike_find_binary(bytes->data(), len);
   if (bad >= 0) {
     fprintf(stderr, "%s: Binaerdaten an Byte %ld, keine Messwerte, nichts geaendert: %s\n", program,
             bad + 1, path.c_str());

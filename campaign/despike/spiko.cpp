@@ -1,8 +1,13 @@
 // Batch despiker of one velocity component of one measuring point (split file pair p.vel, p.cor).
 #include "spiko.hpp"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstring>
 #include <string>
+
+#include "fixed_text.hpp"
 
 int spiko_detect(SpikeSeries* s, SpikePass* last_pass) {
   int passes = 0;
@@ -72,6 +77,67 @@ double spiko_fraction(const SpikeSeries* s) {
   return s->n > 0 ? static_cast<double>(s->count) / s->n : 0.0;
 }
 
+// Lines are put together in a buffer and handed to the stream in large blocks; a line of three
+// velocities takes at most 4 * (FIXED_TEXT_MAX + 1) + 4 characters, so a block is passed on
+// before fewer than SPIKO_LINE_ROOM characters are left.
+constexpr size_t SPIKO_BLOCK = 1 << 16;
+constexpr size_t SPIKO_LINE_ROOM = 4 * (FIXED_TEXT_MAX + 1) + 16;
+
+namespace {
+
+struct TextBlock {
+  FILE* f;
+  char* end;
+  char buf[SPIKO_BLOCK];
+};
+
+void block_flush(TextBlock* b) {
+  fwrite(b->buf, 1, static_cast<size_t>(b->end - b->buf), b->f);
+  b->end = b->buf;
+}
+
+void block_room(TextBlock* b) {
+  if (static_cast<size_t>(b->buf + SPIKO_BLOCK - b->end) < SPIKO_LINE_ROOM) block_flush(b);
+}
+
+}  // namespace
+
+char* spiko_velocity_line(char* p, double t, double vx, double vy, double vz) {
+  // "%.2lf\t%i\t%i\t%lf\t%lf\t%lf\n" with both integers 0
+  p = put_fixed(p, t, 2);
+  memcpy(p, "\t0\t0\t", 5);
+  p = put_fixed(p + 5, vx, 6);
+  *p++ = '\t';
+  p = put_fixed(p, vy, 6);
+  *p++ = '\t';
+  p = put_fixed(p, vz, 6);
+  *p++ = '\n';
+  return p;
+}
+
+char* spiko_plot_line(char* p, int j, double u) {
+  // "%i\t%lf\n"
+  p = put_int(p, j);
+  *p++ = '\t';
+  p = put_fixed(p, u, 6);
+  *p++ = '\n';
+  return p;
+}
+
+static TextBlock out_block, plot_block;  // 64 kB each: kept out of the stack
+
+int spiko_write_plot(FILE* plot, const SpikeSeries* s, const SpikoGaps* g) {
+  TextBlock* d = &plot_block;
+  d->f = plot;
+  d->end = d->buf;
+  for (int j = g->first; j <= g->last; j++) {
+    block_room(d);
+    d->end = spiko_plot_line(d->end, j, s->u[j]);
+  }
+  block_flush(d);
+  return ferror(plot) ? -1 : 0;
+}
+
 int spiko_write_velocity(FILE* out, FILE* plot, SpikeSeries* s, int component, const SpikoGaps* g,
                          bool marker) {
   fprintf(out, "%s\n", marker ? SPIKO_MARKER : "");
@@ -79,14 +145,26 @@ int spiko_write_velocity(FILE* out, FILE* plot, SpikeSeries* s, int component, c
     fprintf(out, "%s\n", SPIKO_DELETED);
     return ferror(out) ? -1 : 0;
   }
+  TextBlock* o = &out_block;
+  TextBlock* d = &plot_block;
+  o->f = out;
+  o->end = o->buf;
+  d->f = plot;
+  d->end = d->buf;
   double* comp = spike_component(s, component);
   double t = 0.02;
   for (int j = g->first; j <= g->last; j++) {
     if (comp) comp[j] = s->v[j];
-    fprintf(out, "%.2lf\t%i\t%i\t%lf\t%lf\t%lf\n", t, 0, 0, s->vx[j], s->vy[j], s->vz[j]);
-    if (plot) fprintf(plot, "%i\t%lf\n", j, s->u[j]);
+    block_room(o);
+    o->end = spiko_velocity_line(o->end, t, s->vx[j], s->vy[j], s->vz[j]);
+    if (plot) {
+      block_room(d);
+      d->end = spiko_plot_line(d->end, j, s->u[j]);
+    }
     t = t + 0.04;
   }
+  block_flush(o);
+  if (plot) block_flush(d);
   return ferror(out) ? -1 : 0;
 }
 
@@ -110,9 +188,19 @@ int spiko_run(const char* dir) {
     fclose(vel);
     return 1;
   }
-  if (spike_check_text("spiko", vel, vel_path) != 0 || spike_check_text("spiko", cor, cor_path) != 0) {
-    fclose(vel);
-    fclose(cor);
+  // Both files are read once; the series is then read out of memory.
+  std::string vel_bytes, cor_bytes;
+  bool text = spike_read_text("spiko", vel, vel_path, &vel_bytes) == 0 &&
+              spike_read_text("spiko", cor, cor_path, &cor_bytes) == 0;
+  fclose(vel);
+  fclose(cor);
+  if (!text) return 1;
+  vel = fmemopen(vel_bytes.data(), vel_bytes.size(), "r");
+  cor = fmemopen(cor_bytes.data(), cor_bytes.size(), "r");
+  if (!vel || !cor) {
+    fprintf(stderr, "spiko: Datei kann nicht gelesen werden: %s\n", (vel ? cor_path : vel_path).c_str());
+    if (vel) fclose(vel);
+    if (cor) fclose(cor);
     return 1;
   }
   int rc = spike_read_split(vel, cor, req.component, s);
@@ -141,39 +229,40 @@ int spiko_run(const char* dir) {
 
   int n = s->n;
   double f = spiko_fraction(s);
-  if (spike_keep_original(vel_path) != 0) {
-    fprintf(stderr, "spiko: Rohdaten koennen nicht gesichert werden, nichts geaendert: %s.orig\n",
-            vel_path.c_str());
-    return 1;
-  }
+  std::string orig_path = vel_path + ".orig";
   SpikeReplacement out;
   if (spike_replace_open(vel_path.c_str(), &out) != 0) {
+    // No file can be made in the point's directory: when no raw copy is there yet, that is
+    // the first thing that could not be done.
+    struct stat st;
+    if (lstat(orig_path.c_str(), &st) != 0)
+      fprintf(stderr, "spiko: Rohdaten koennen nicht gesichert werden, nichts geaendert: %s\n",
+              orig_path.c_str());
+    else
+      fprintf(stderr, "spiko: Datei kann nicht geschrieben werden: %s\n", vel_path.c_str());
+    return 1;
+  }
+  spiko_write_velocity(out.f, nullptr, s, req.component, &gaps, f >= 0.1);
+  int kept = spike_replace_commit_raw(&out);
+  if (kept == -2) {
+    fprintf(stderr, "spiko: Rohdaten koennen nicht gesichert werden, nichts geaendert: %s\n",
+            orig_path.c_str());
+    return 1;
+  }
+  if (kept != 0) {
     fprintf(stderr, "spiko: Datei kann nicht geschrieben werden: %s\n", vel_path.c_str());
     return 1;
   }
-  if (gaps.large > 1) {
-    spiko_write_velocity(out.f, nullptr, s, req.component, &gaps, f >= 0.1);
-    if (spike_replace_commit(&out) != 0) {
-      fprintf(stderr, "spiko: Datei kann nicht geschrieben werden: %s\n", vel_path.c_str());
-      return 1;
-    }
-    return 0;
-  }
+  if (gaps.large > 1) return 0;
 
   std::string data_path = campaign + "/ut_datei.plt";
   std::string script_path = campaign + "/SPIKO_4.plt";
   FILE* data = spike_create_exclusive(data_path.c_str());
-  if (!data) fprintf(stderr, "spiko: Plotdatei kann nicht angelegt werden: %s\n", data_path.c_str());
-  spiko_write_velocity(out.f, data, s, req.component, &gaps, f >= 0.1);
-  if (spike_replace_commit(&out) != 0) {
-    fprintf(stderr, "spiko: Datei kann nicht geschrieben werden: %s\n", vel_path.c_str());
-    if (data) {
-      fclose(data);
-      remove(data_path.c_str());
-    }
+  if (!data) {
+    fprintf(stderr, "spiko: Plotdatei kann nicht angelegt werden: %s\n", data_path.c_str());
     return 1;
   }
-  if (!data) return 1;
+  spiko_write_plot(data, s, &gaps);
   bool data_ok = ferror(data) == 0;
   if (fclose(data) != 0) data_ok = false;
   int status = 0;

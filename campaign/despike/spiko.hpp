@@ -42,6 +42,18 @@ double spiko_fraction(const SpikeSeries* s);
 int spiko_write_velocity(FILE* out, FILE* plot, SpikeSeries* s, int component, const SpikoGaps* g,
                          bool marker);
 
+// Writes the plot data "j u_j" of the samples g->first..g->last to `plot` (the lines that
+// spiko_write_velocity writes there). Returns 0, or -1 when a write failed.
+int spiko_write_plot(FILE* plot, const SpikeSeries* s, const SpikoGaps* g);
+
+// One line of the velocity file, "%.2lf\t%i\t%i\t%lf\t%lf\t%lf\n" of t, 0, 0, vx, vy, vz as printf
+// writes it, put at p (room for 4 * FIXED_TEXT_MAX + 10 characters, no terminator). Returns the
+// position after the line feed.
+char* spiko_velocity_line(char* p, double t, double vx, double vy, double vz);
+
+// One line of the plot data, "%i\t%lf\n" of j, u. Returns the position after the line feed.
+char* spiko_plot_line(char* p, int j, double u);
+
 // The whole run on the campaign directory `dir`. Returns the exit status: 0 after a run (also
 // when the point was marked by an earlier run), 1 when the campaign directory, the request or an
 // input file is missing or refused, the velocity file cannot be rewritten, or the plot failed

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -738,6 +739,151 @@ TEST(Files, ReplacementIsAtomicAndKeepsThePermissions) {
   EXPECT_EQ(spike_replace_open((dir + "/missing/1.vel").c_str(), &r), -1);
   std::string cmd = "rm -rf '" + dir + "'";
   EXPECT_EQ(system(cmd.c_str()), 0);
+}
+
+// Names in `dir` that hold ".tmp" (replacements or copies left behind).
+int temporaries(const std::string& dir) {
+  std::string cmd = "ls -a '" + dir + "' | grep -c '\\.tmp'";
+  FILE* p = popen(cmd.c_str(), "r");
+  int n = -1;
+  if (p && fscanf(p, "%d", &n) != 1) n = -1;
+  if (p) pclose(p);
+  return n;
+}
+
+TEST(Files, ReplacementKeepsTheRawRecord) {
+  struct Case {
+    const char* why;
+    std::function<void(const std::string& dir, const std::string& target)> setup;
+    bool write_fails;  // the replacement's stream fails (a full disk)
+    int status;
+    const char* target_after;
+    const char* orig_after;  // nullptr: no entry
+    bool orig_regular;
+  } cases[] = {
+      {"no raw copy yet: the raw file is kept under the second name",
+       [](const std::string&, const std::string& t) {
+         write_file(t, "raw\n");
+         chmod(t.c_str(), 0604);
+       },
+       false, 0, "new\n", "raw\n", true},
+      {"the point file is a symbolic link: the raw bytes are copied, never the link",
+       [](const std::string& d, const std::string& t) {
+         write_file(d + "/elsewhere", "raw\n");
+         ASSERT_EQ(symlink((d + "/elsewhere").c_str(), t.c_str()), 0);
+       },
+       false, 0, "new\n", "raw\n", true},
+      {"a raw copy of an earlier run stays untouched",
+       [](const std::string&, const std::string& t) {
+         write_file(t, "despiked\n");
+         write_file(t + ".orig", "first raw\n");
+       },
+       false, 0, "new\n", "first raw\n", true},
+      {"an empty raw copy is refused and the file stays",
+       [](const std::string&, const std::string& t) {
+         write_file(t, "raw\n");
+         write_file(t + ".orig", "");
+       },
+       false, -2, "raw\n", "", true},
+      {"a dangling link as raw copy is refused",
+       [](const std::string& d, const std::string& t) {
+         write_file(t, "raw\n");
+         ASSERT_EQ(symlink((d + "/none").c_str(), (t + ".orig").c_str()), 0);
+       },
+       false, -2, "raw\n", "", false},
+      {"a failed write keeps no raw copy and changes nothing",
+       [](const std::string&, const std::string& t) { write_file(t, "raw\n"); },
+       true, -1, "raw\n", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::string dir = make_temp_dir();
+    std::string target = dir + "/1.vel", orig = target + ".orig";
+    c.setup(dir, target);
+    struct stat before;
+    ASSERT_EQ(stat(target.c_str(), &before), 0);
+    SpikeReplacement r;
+    ASSERT_EQ(spike_replace_open(target.c_str(), &r), 0);
+    if (c.write_fails) {
+      fclose(r.f);
+      r.f = fopen("/dev/full", "w");
+      ASSERT_NE(r.f, nullptr);
+    }
+    fputs("new\n", r.f);
+    EXPECT_EQ(spike_replace_commit_raw(&r), c.status);
+    EXPECT_EQ(read_file(target), c.target_after);
+    EXPECT_EQ(temporaries(dir), 0);
+    struct stat st;
+    if (!c.orig_after) {
+      EXPECT_FALSE(exists(orig));
+    } else {
+      ASSERT_EQ(lstat(orig.c_str(), &st), 0);
+      EXPECT_EQ(S_ISREG(st.st_mode), c.orig_regular);
+      if (c.orig_regular) {
+        EXPECT_EQ(read_file(orig), c.orig_after);
+      }
+    }
+    if (c.status == 0) {
+      // The raw copy is a file of its own: rewriting the point file in place leaves it alone.
+      EXPECT_EQ(lstat(target.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      write_file(target, "edited in place\n");
+      EXPECT_EQ(read_file(orig), c.orig_after);
+    }
+    if (c.status == 0 && std::string(c.orig_after) == "raw\n") {
+      ASSERT_EQ(stat(orig.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, before.st_mode & 07777);  // the permissions of the raw file
+    }
+    std::string cmd = "rm -rf '" + dir + "'";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+  }
+}
+
+// Each byte that is no text, placed at every offset around the 64-byte blocks of the search and
+// in the tail after the last whole block; every text byte is passed over.
+TEST(Files, BinaryByteIsFoundWhereverItIs) {
+  const unsigned char binary[] = {0x00, 0x01, 0x08, 0x0e, 0x1f, 0x7f};
+  const unsigned char text[] = {'\t', '\n', '\v', '\f', '\r', ' ', '9', 0x80, 0xff};
+  const size_t len = 203;  // three whole blocks and a tail of 11 bytes
+  std::string clean(len, '0');
+  for (size_t k = 0; k < len; k++) clean[k] = static_cast<char>(text[k % sizeof text]);
+  EXPECT_EQ(spike_find_binary(clean.data(), len), -1);
+  EXPECT_EQ(spike_find_binary(clean.data(), 0), -1);
+  for (size_t at : {0u, 1u, 63u, 64u, 65u, 127u, 128u, 191u, 192u, 200u, 202u}) {
+    for (unsigned char c : binary) {
+      std::string s = clean;
+      s[at] = static_cast<char>(c);
+      EXPECT_EQ(spike_find_binary(s.data(), len), static_cast<long>(at)) << "byte " << int(c) << " at " << at;
+      if (at + 70 < len) s[at + 70] = '\0';  // a second one later: the first is reported
+      EXPECT_EQ(spike_find_binary(s.data(), len), static_cast<long>(at)) << "first of two at " << at;
+      EXPECT_EQ(spike_find_binary(s.data(), at), -1) << "the length bounds the search";
+    }
+  }
+}
+
+TEST(Files, TextIsReadWholeOnce) {
+  std::string big;
+  for (int k = 0; big.size() < 200000; k++) big += std::to_string(k) + "\t0\t0\t1.5\t-2.25\t3\n";
+  struct Case {
+    std::string text;
+    int status;
+    const char* why;
+  } cases[] = {
+      {"", 0, "an empty file"},
+      {"Zeit\n1 2 3\n", 0, "a short file"},
+      {big, 0, "larger than any read buffer"},
+      {big + "\x01", -1, "binary byte at the very end"},
+      {std::string("1 2\0 3\n", 7), -1, "a NUL"},
+  };
+  for (const Case& c : cases) {
+    FILE* f = file_with(c.text);
+    std::string bytes = "left over";
+    EXPECT_EQ(spike_read_text("test", f, "file", &bytes), c.status) << c.why;
+    if (c.status == 0) {
+      EXPECT_EQ(bytes, c.text) << c.why;
+    }
+    fclose(f);
+  }
 }
 
 TEST(Files, OriginalIsKeptOnce) {
