@@ -112,14 +112,17 @@ int spike_keep_original(const std::string& path) {
 
 // Gives the regular file `path` the second name `orig` after syncing it, so the raw bytes are on
 // disk before anything replaces `path`. Returns false, with nothing made, when that is not
-// possible (a symbolic link, which must not become the raw copy; another file system; a file
-// system without hard links; links refused to this user).
+// possible (a symbolic link, which must not become the raw copy; a file with other names;
+// another file system; a file system without hard links; links refused to this user).
 static bool link_original(const char* path, const char* orig) {
   int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat raw;
   bool made = false;
-  if (fstat(fd, &raw) == 0 && S_ISREG(raw.st_mode) && fsync(fd) == 0 && link(path, orig) == 0) {
+  // Only a file with no other name becomes the raw copy by a second name: through another name
+  // it could still be rewritten in place, and the raw copy with it. Such a file is copied.
+  if (fstat(fd, &raw) == 0 && S_ISREG(raw.st_mode) && raw.st_nlink == 1 && fsync(fd) == 0 &&
+      link(path, orig) == 0) {
     // The name may have been given to another file since it was opened: then the second name
     // is taken back (it names nothing of ours).
     struct stat named;

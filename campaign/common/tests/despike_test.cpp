@@ -773,6 +773,13 @@ TEST(Files, ReplacementKeepsTheRawRecord) {
          ASSERT_EQ(symlink((d + "/elsewhere").c_str(), t.c_str()), 0);
        },
        false, 0, "new\n", "raw\n", true},
+      {"the point file has a second name: the raw bytes are copied, so nothing done through the "
+       "other name changes the raw copy",
+       [](const std::string& d, const std::string& t) {
+         write_file(t, "raw\n");
+         ASSERT_EQ(link(t.c_str(), (d + "/second name").c_str()), 0);
+       },
+       false, 0, "new\n", "raw\n", true},
       {"a raw copy of an earlier run stays untouched",
        [](const std::string&, const std::string& t) {
          write_file(t, "despiked\n");
@@ -829,6 +836,10 @@ TEST(Files, ReplacementKeepsTheRawRecord) {
       EXPECT_TRUE(S_ISREG(st.st_mode));
       write_file(target, "edited in place\n");
       EXPECT_EQ(read_file(orig), c.orig_after);
+      if (exists(dir + "/second name")) {
+        write_file(dir + "/second name", "edited through its other name\n");
+        EXPECT_EQ(read_file(orig), c.orig_after);
+      }
     }
     if (c.status == 0 && std::string(c.orig_after) == "raw\n") {
       ASSERT_EQ(stat(orig.c_str(), &st), 0);
