@@ -8,7 +8,8 @@
 //                 spline fill in between
 //   SpikoRun      the whole program run (one pass for this record): request, input checks,
 //                 detection, fills, raw copy, rewritten velocity file, plot data and script, and
-//                 the start of the plot program
+//                 the plot program (started before the velocity file is committed, waited for
+//                 after)
 //   StartPlotProgram  writing a one-line script and running the plot program on it
 //   SpikoOverReadWrite  ReadWrite and SpikoRun in turns; the median ratio of the pairs
 // SpikoRun / ReadWrite is spiko's own extra work. The plot program is a link to `true`, so the

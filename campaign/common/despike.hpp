@@ -14,6 +14,8 @@
 // Nothing here allocates per sample; the only heap use is the small work vector of `spline`.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
 
@@ -142,6 +144,12 @@ int gnuplot_string(const char* path, char* out, size_t cap);
 // it. Returns its exit status, or -1 when it could not be started or did not exit normally.
 int run_gnuplot(const char* script);
 
+// The two halves of run_gnuplot: start_gnuplot starts it without waiting and returns 0 with the
+// process in *pid, or the error number of the start (nothing printed); wait_gnuplot waits for it
+// and returns its exit status, or -1 when it did not exit normally.
+int start_gnuplot(const char* script, pid_t* pid);
+int wait_gnuplot(pid_t pid);
+
 // Phase-space script: ellipse of semi-axes a, b rotated by phi and the data points, then gnuplot.
 // Returns 0, -1 when the script cannot be written, or the nonzero status of gnuplot.
 int plotprint(const char* script, const char* data, const char* xname, const char* yname,
@@ -154,6 +162,12 @@ int plotprint2(const char* script, const char* data, const char* xname, const ch
 // Series script of the batch program: title with the interpolated percentage and the gap count.
 int plotprint2(const char* script, const char* data, const char* xname, const char* yname,
                double X, double Y, double percent, int gaps);
+
+// The same script written and gnuplot started on it without waiting and without a message:
+// returns 0 with the process in *pid, or -1 when any step failed (then no script is left, and
+// plotprint2 run afterwards meets the failure again and reports it).
+int plotprint2_start(const char* script, const char* data, const char* xname, const char* yname,
+                     double X, double Y, double percent, int gaps, pid_t* pid);
 
 // --- files ---------------------------------------------------------------------------------------
 

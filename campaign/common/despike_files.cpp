@@ -22,7 +22,7 @@ int spike_replace_open(const char* target, SpikeReplacement* r) {
   memcpy(r->target, target, len + 1);
   memcpy(r->temp, target, len);
   memcpy(r->temp + len, suffix, sizeof suffix);
-  int fd = mkstemp(r->temp);
+  int fd = mkostemp(r->temp, O_CLOEXEC);  // not inherited by the programs started meanwhile
   if (fd < 0) {
     r->temp[0] = '\0';
     return -1;

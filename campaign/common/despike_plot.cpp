@@ -62,24 +62,32 @@ int gnuplot_string(const char* path, char* out, size_t cap) {
   return 0;
 }
 
-int run_gnuplot(const char* script) {
+int start_gnuplot(const char* script, pid_t* pid) {
   // A script path beginning with "-" would be read as an option.
   std::string arg = script[0] == '-' ? std::string("./") + script : std::string(script);
   char name[] = "gnuplot";
   char* argv[] = {name, arg.data(), nullptr};
   fflush(nullptr);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, "gnuplot", nullptr, nullptr, argv, environ);
-  if (rc != 0) {
-    fprintf(stderr, "gnuplot kann nicht gestartet werden: %s\n", strerror(rc));
-    return -1;
-  }
+  return posix_spawnp(pid, "gnuplot", nullptr, nullptr, argv, environ);
+}
+
+int wait_gnuplot(pid_t pid) {
   int status;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
   if (!WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+int run_gnuplot(const char* script) {
+  pid_t pid;
+  int rc = start_gnuplot(script, &pid);
+  if (rc != 0) {
+    fprintf(stderr, "gnuplot kann nicht gestartet werden: %s\n", strerror(rc));
+    return -1;
+  }
+  return wait_gnuplot(pid);
 }
 
 // Closes the script and runs gnuplot on it; -1 when the script could not be written completely.
@@ -126,13 +134,11 @@ int plotprint(const char* script, const char* data, const char* xname, const cha
   return finish_script(f, script);
 }
 
-// Series script of both programs: `title` is the text of the title line, `mark` follows each
-// axis name in the labels ("i" in the review program, nothing in the batch program).
-static int series_script(const char* script, const char* data, const char* title, const char* mark,
+// Lines of the series script of both programs: `title` is the text of the title line, `mark`
+// follows each axis name in the labels ("i" in the review program, nothing in the batch program),
+// `quoted` is the data file as a gnuplot string literal.
+static void series_lines(FILE* f, const char* quoted, const char* title, const char* mark,
                          const char* xname, const char* yname, double X, double Y) {
-  char quoted[3 * 4096];
-  FILE* f = open_script(script, data, quoted, sizeof quoted);
-  if (!f) return -1;
   fprintf(f, "reset\n");
   fprintf(f, "set terminal x11 persist\n");
   fprintf(f, "set title '%s'\n", title);
@@ -141,6 +147,14 @@ static int series_script(const char* script, const char* data, const char* title
   fprintf(f, "set xrange [0:%lf]\n", X + 0.04);
   fprintf(f, "set yrange [%lf:%lf]\n", -2.0 - Y, Y + 2.0);
   fprintf(f, "plot %s using 1:2 with line\n", quoted);
+}
+
+static int series_script(const char* script, const char* data, const char* title, const char* mark,
+                         const char* xname, const char* yname, double X, double Y) {
+  char quoted[3 * 4096];
+  FILE* f = open_script(script, data, quoted, sizeof quoted);
+  if (!f) return -1;
+  series_lines(f, quoted, title, mark, xname, yname, X, Y);
   return finish_script(f, script);
 }
 
@@ -166,4 +180,24 @@ int plotprint2(const char* script, const char* data, const char* xname, const ch
                      xname, percent, gaps);
   if (!title_fits(len, sizeof title, script)) return -1;
   return series_script(script, data, title, "", xname, yname, X, Y);
+}
+
+int plotprint2_start(const char* script, const char* data, const char* xname, const char* yname,
+                     double X, double Y, double percent, int gaps, pid_t* pid) {
+  char title[512];
+  int len = snprintf(title, sizeof title, "%s vs. %s mit %.2lf%% interpoliert an %i Stellen", yname,
+                     xname, percent, gaps);
+  char quoted[3 * 4096];
+  if (len < 0 || static_cast<size_t>(len) >= sizeof title) return -1;
+  if (gnuplot_string(data, quoted, sizeof quoted) != 0) return -1;
+  FILE* f = spike_create_exclusive(script);
+  if (!f) return -1;
+  series_lines(f, quoted, title, "", xname, yname, X, Y);
+  bool bad = ferror(f) != 0;
+  if (fclose(f) != 0) bad = true;
+  if (bad || start_gnuplot(script, pid) != 0) {
+    remove(script);
+    return -1;
+  }
+  return 0;
 }

@@ -1,6 +1,7 @@
 // Batch despiker of one velocity component of one measuring point (split file pair p.vel, p.cor).
 #include "spiko.hpp"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -170,6 +171,39 @@ int spiko_write_velocity(FILE* out, FILE* plot, SpikeSeries* s, int component, c
 
 static SpikeSeries series;  // 3 MB: kept out of the stack
 
+// Reports a plot that failed after the velocity file was written: the exit status of spiko.
+static int report_plot(int plot, const std::string& vel_path) {
+  if (plot > 0) {
+    fprintf(stderr, "spiko: gnuplot endete mit Status %d, die Geschwindigkeitsdatei ist "
+            "geschrieben: %s\n", plot, vel_path.c_str());
+    return 1;
+  }
+  if (plot < 0) {
+    fprintf(stderr, "spiko: kein Plot, die Geschwindigkeitsdatei ist geschrieben: %s\n",
+            vel_path.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+// Writes the plot data and script and starts gnuplot on them without waiting, so that it runs
+// while the velocity file is committed; it reads only these two files, complete before it
+// starts. Nothing is printed: false, with neither file left, when any step failed, and the
+// plot is then made after the commit the usual way, which meets the failure again and reports it.
+static bool start_plot(const std::string& data_path, const std::string& script_path,
+                       const SpikeSeries* s, const SpikoGaps* g, double U, double f, pid_t* pid) {
+  FILE* data = spike_create_exclusive(data_path.c_str());
+  if (!data) return false;
+  spiko_write_plot(data, s, g);
+  bool data_ok = ferror(data) == 0;
+  if (fclose(data) != 0) data_ok = false;
+  if (data_ok && plotprint2_start(script_path.c_str(), data_path.c_str(), "samples", "v", s->n, U,
+                                  100.0 * f, g->filled, pid) == 0)
+    return true;
+  remove(data_path.c_str());
+  return false;
+}
+
 int spiko_run(const char* dir) {
   SpikeSeries* s = &series;
   if (spike_check_campaign("spiko", dir) != 0) return 1;
@@ -243,7 +277,18 @@ int spiko_run(const char* dir) {
     return 1;
   }
   spiko_write_velocity(out.f, nullptr, s, req.component, &gaps, f >= 0.1);
+  std::string data_path = campaign + "/ut_datei.plt";
+  std::string script_path = campaign + "/SPIKO_4.plt";
+  pid_t plot_pid = 0;
+  bool started = gaps.large <= 1 && start_plot(data_path, script_path, s, &gaps, pass.U, f, &plot_pid);
   int kept = spike_replace_commit_raw(&out);
+  if (kept != 0 && started) {
+    // No plot of a velocity file that was not written.
+    kill(plot_pid, SIGKILL);
+    wait_gnuplot(plot_pid);
+    remove(data_path.c_str());
+    remove(script_path.c_str());
+  }
   if (kept == -2) {
     fprintf(stderr, "spiko: Rohdaten koennen nicht gesichert werden, nichts geaendert: %s\n",
             orig_path.c_str());
@@ -255,8 +300,12 @@ int spiko_run(const char* dir) {
   }
   if (gaps.large > 1) return 0;
 
-  std::string data_path = campaign + "/ut_datei.plt";
-  std::string script_path = campaign + "/SPIKO_4.plt";
+  if (started) {
+    int plot = wait_gnuplot(plot_pid);
+    remove(data_path.c_str());
+    remove(script_path.c_str());
+    return report_plot(plot, vel_path);
+  }
   FILE* data = spike_create_exclusive(data_path.c_str());
   if (!data) {
     fprintf(stderr, "spiko: Plotdatei kann nicht angelegt werden: %s\n", data_path.c_str());
@@ -269,15 +318,7 @@ int spiko_run(const char* dir) {
   if (data_ok) {
     int plot = plotprint2(script_path.c_str(), data_path.c_str(), "samples", "v", n, pass.U,
                           100.0 * f, gaps.filled);
-    if (plot > 0) {
-      fprintf(stderr, "spiko: gnuplot endete mit Status %d, die Geschwindigkeitsdatei ist "
-              "geschrieben: %s\n", plot, vel_path.c_str());
-      status = 1;
-    } else if (plot < 0) {
-      fprintf(stderr, "spiko: kein Plot, die Geschwindigkeitsdatei ist geschrieben: %s\n",
-              vel_path.c_str());
-      status = 1;
-    }
+    status = report_plot(plot, vel_path);
   } else {
     fprintf(stderr, "spiko: Plotdatei kann nicht geschrieben werden: %s\n", data_path.c_str());
     status = 1;

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -599,6 +601,55 @@ TEST_F(SpikoRun, FailedPlotIsStatusOneAfterTheVelocityFileWasWritten) {
                      c.base + ".vel\n");
   EXPECT_EQ(read_file(c.base + ".vel"), expected_velocity(p, 1, 200, false));
   EXPECT_EQ(list_dir(c.dir), (std::vector<std::string>{"0_00", "SPIKOdaten.txt"}));
+}
+
+// A plot that cannot be made is reported after the velocity file was written, in the order the
+// steps are taken: plot data, script, start of gnuplot.
+TEST_F(SpikoRun, PlotThatCannotBeMadeIsStatusOneAfterTheVelocityFileWasWritten) {
+  struct Case {
+    const char* why;
+    const char* folder;  // a non-empty folder put under this name in the campaign folder
+    bool no_gnuplot;     // gnuplot not on PATH
+    std::string message;  // %s = the campaign folder, %v = the velocity file
+  } cases[] = {
+      {"folder under the plot data name", "ut_datei.plt", false,
+       "spiko: Plotdatei kann nicht angelegt werden: %s/ut_datei.plt\n"},
+      {"folder under the script name", "SPIKO_4.plt", false,
+       "Plotdatei kann nicht angelegt werden: %s/SPIKO_4.plt\n"
+       "spiko: kein Plot, die Geschwindigkeitsdatei ist geschrieben: %v\n"},
+      {"no gnuplot on PATH", nullptr, true,
+       std::string("gnuplot kann nicht gestartet werden: ") + strerror(ENOENT) + "\n"
+       "spiko: kein Plot, die Geschwindigkeitsdatei ist geschrieben: %v\n"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.why);
+    c = make_campaign("c", 1, 1);
+    PointData p = smooth_point(200);
+    p.corx[50] = 0.0;
+    write_point(c, p);
+    std::vector<std::string> listing{"0_00", "SPIKOdaten.txt"};
+    if (k.folder) {
+      ASSERT_EQ(mkdir((c.dir + "/" + k.folder).c_str(), 0755), 0);
+      write_file(c.dir + "/" + k.folder + "/kept", "x\n");
+      listing.push_back(k.folder);
+      std::sort(listing.begin(), listing.end());
+    }
+    std::vector<std::string> env;
+    if (k.no_gnuplot) env.push_back("PATH=" + c.root + "/nothing");
+    std::string err;
+    EXPECT_EQ(run_program(SPIKO_BIN, c.dir, c, &err, env), 1);
+    std::string want = k.message;
+    for (size_t at; (at = want.find("%s")) != std::string::npos;) want.replace(at, 2, c.dir);
+    for (size_t at; (at = want.find("%v")) != std::string::npos;) want.replace(at, 2, c.base + ".vel");
+    EXPECT_EQ(err, want);
+    std::string raw = read_file(c.base + ".vel.orig");
+    EXPECT_FALSE(raw.empty());
+    EXPECT_NE(read_file(c.base + ".vel"), raw);  // despiked and written
+    EXPECT_EQ(list_dir(c.dir), listing);
+    EXPECT_TRUE(recorded_calls(c).empty());
+    remove_tree(c.root);
+    c.root.clear();
+  }
 }
 
 // ---- gap handling in-process --------------------------------------------------------------------
