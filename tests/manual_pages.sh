@@ -21,12 +21,15 @@ for page in "$dir"/*.1; do
   [ -z "$warnings" ] || fail "$name.1: $warnings"
   text=$(MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null | col -bx)
   for section in NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS"; do
-    printf '%s\n' "$text" | grep -qx "$section" || fail "$name.1: no section $section"
+    grep -qx "$section" <<<"$text" || fail "$name.1: no section $section"
   done
-  printf '%s\n' "$text" | grep -qxE "EXAMPLES?" || fail "$name.1: no section EXAMPLE"
-  printf '%s\n' "$text" | grep -A1 -x NAME | grep -q "^ *$name " || fail "$name.1: NAME does not name $name"
-  printf '%s\n' "$text" | grep -q -- "--version" || fail "$name.1: --version not described"
-  printf '%s\n' "$text" | grep -q -- "--help" || fail "$name.1: --help not described"
+  # Here-strings, not pipes: under pipefail a grep -q that stops at its first match would end a
+  # writer still writing with SIGPIPE, and a page that has the section would fail at random.
+  grep -qxE "EXAMPLES?" <<<"$text" || fail "$name.1: no section EXAMPLE"
+  name_line=$(grep -A1 -x NAME <<<"$text")
+  grep -q "^ *$name " <<<"$name_line" || fail "$name.1: NAME does not name $name"
+  grep -q -- "--version" <<<"$text" || fail "$name.1: --version not described"
+  grep -q -- "--help" <<<"$text" || fail "$name.1: --help not described"
   # Lines longer than the terminal mean text that roff could not break.
   # Counted in characters, not bytes (sigma, rho and quotes are several bytes in UTF-8).
   long=""
