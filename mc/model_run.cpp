@@ -331,7 +331,8 @@ void run_job() {
   kavo::set_after_input_hook(apply_values);
   kavo::set_group_fit(group_hook);
   if (g_job.mode == MODE_EVALUATE && g_saved.ready) {
-    fuzzrun::harness_run(saved_input_body);
+    // saved_input_body overwrites every model record from the kept copies.
+    fuzzrun::harness_run_on_kept_state(saved_input_body);
   } else {
     g_saved.capturing = g_job.mode == MODE_EVALUATE && !g_saved.ready;
     if (g_saved.capturing) g_saved.groups.clear();
