@@ -42,15 +42,18 @@ struct RunJob {
 };
 RunJob g_job;
 
-// The evaluation without reading the files again.  A complete evaluation keeps the model
-// state as it stands right after the input files are read (before any value is replaced) and,
+// The evaluation without reading the files again.  The probe run (or else the first complete
+// evaluation) keeps the model state as it stands right after the input files are read (before
+// any value is replaced; forked workers inherit the copy) and,
 // for every reach group, the estimation records as the group is handed over (controls of the
 // NLSQFIT input file, the checked observation block, the group's segments and end time).  Later
 // evaluations start from a copy of that state instead of reading the files: the values are
 // replaced and checked, then the same steps follow as in a full run (run type, step bound, flow
 // on the segments, coefficients, steady state) and each group is evaluated from its records.
-// The model computes the same numbers either way (the tests compare the two paths bit for bit
-// across job counts); echo.out is not written.  Runs with unsteady flow, whose flow file is
+// The group records do not depend on the parameter values (observations, print locations and
+// segment counts come from the files), so the probe, which simulates nothing, keeps the same
+// records as an evaluation.  The model computes the same numbers either way (the tests compare
+// the sums with those of kavo itself, across job counts); echo.out is not written.  Runs with unsteady flow, whose flow file is
 // read again at every simulation start, always take the full path.
 struct GroupRecords {
   int reach;
@@ -132,15 +135,15 @@ void check_value(const ParamValue& v) {
 // sediment is held by the model only as its product with the channel sorption rate, so both are
 // rebuilt from rho = RHOSORB / SORBCH (0 when SORBCH is 0) whenever one of them is given.
 void apply_values() {
-  if (g_job.values == nullptr) return;
   using kavo::kavo1;
-  if (g_job.mode == MODE_EVALUATE && !g_saved.have_input && kavo1.QINT == 0.0) {
+  if (g_saved.capturing && !g_saved.have_input && kavo1.QINT == 0.0) {
     g_saved.k1 = std::make_unique<kavo::Kavo1>(kavo::kavo1);
     g_saved.k2 = std::make_unique<kavo::Kavo2>(kavo::kavo2);
     g_saved.kd = std::make_unique<kavo::KavoDriver>(kavo::kavod);
     g_saved.ke = std::make_unique<kavo::KavoEst>(kavo::kavoest);
     g_saved.have_input = true;
   }
+  if (g_job.values == nullptr) return;
   using kavo::kavod;
   for (int r = 1; r <= kavo1.NRCH; ++r) {
     const int s = kavo1.REACHEND[r - 1] + 1, last = kavo1.REACHEND[r];
@@ -200,10 +203,6 @@ void group_hook(int r) {
   using namespace kavo;
   const int first = first_reach_of(kavo1.ISEGFIRST);
   const int n = kavoest.NOBS;
-  if (g_job.mode == MODE_PROBE) {
-    g_job.shape.groups.push_back(ReachGroup{first, r, n});
-    return;
-  }
   if (g_job.mode == MODE_FIT) {
     const size_t g = g_job.fits.size();
     if (g_job.data != nullptr && g < g_job.data->size())
@@ -232,6 +231,10 @@ void group_hook(int r) {
     gr->nsegsim = kavo1.NSEGSIM;
     gr->tfinalest = kavo1.TFINALEST;
     g_saved.groups.push_back(std::move(gr));
+  }
+  if (g_job.mode == MODE_PROBE) {
+    g_job.shape.groups.push_back(ReachGroup{first, r, n});
+    return;
   }
   std::vector<double> pred, wt;
   double sum = NAN;
@@ -331,9 +334,10 @@ void run_job() {
   kavo::set_after_input_hook(apply_values);
   kavo::set_group_fit(group_hook);
   if (g_job.mode == MODE_EVALUATE && g_saved.ready) {
-    fuzzrun::harness_run(saved_input_body);
+    // saved_input_body overwrites every model record from the kept copies.
+    fuzzrun::harness_run_on_kept_state(saved_input_body);
   } else {
-    g_saved.capturing = g_job.mode == MODE_EVALUATE && !g_saved.ready;
+    g_saved.capturing = g_job.mode != MODE_FIT && !g_saved.ready;
     if (g_saved.capturing) g_saved.groups.clear();
     fuzzrun::harness_run(model_body);
     if (g_saved.capturing && g_job.completed && g_saved.have_input) g_saved.ready = true;

@@ -3,13 +3,16 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace mc {
 namespace {
@@ -25,14 +28,19 @@ bool write_all(int fd, const std::string& s) {
   return true;
 }
 
-[[noreturn]] void worker_main(int fd, int w, int jobs, const std::vector<long>& indices,
+// The next position of the index list to take, shared by the workers.
+using SharedCounter = std::atomic<long>;
+static_assert(SharedCounter::is_always_lock_free, "the shared counter needs lock-free atomics");
+
+[[noreturn]] void worker_main(int fd, SharedCounter* next, const std::vector<long>& indices,
                               const WorkerTask& task) {
   std::string err;
   if (!task.prepare(task.ctx, &err)) {
     write_all(fd, "!" + err + "\n");
     _exit(1);
   }
-  for (size_t p = static_cast<size_t>(w); p < indices.size(); p += static_cast<size_t>(jobs)) {
+  const long count = static_cast<long>(indices.size());
+  for (long p; (p = next->fetch_add(1, std::memory_order_relaxed)) < count;) {
     const std::string line = std::to_string(indices[p]) + "\t" + task.work(task.ctx, indices[p]) + "\n";
     if (!write_all(fd, line)) break;
   }
@@ -69,21 +77,30 @@ bool run_workers(int jobs, const std::vector<long>& indices, const WorkerTask& t
   std::vector<int> fds;
   std::vector<pid_t> pids;
   std::vector<std::string> pending(static_cast<size_t>(jobs));
+  void* shared = mmap(nullptr, sizeof(SharedCounter), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) {
+    *err = std::string("mmap: ") + std::strerror(errno);
+    return false;
+  }
+  SharedCounter* next = new (shared) SharedCounter(0);
   for (int w = 0; w < jobs; ++w) {
     int p[2];
     if (pipe(p) != 0) {
       *err = std::string("pipe: ") + std::strerror(errno);
+      munmap(shared, sizeof(SharedCounter));
       return false;
     }
     const pid_t pid = fork();
     if (pid < 0) {
       *err = std::string("fork: ") + std::strerror(errno);
+      munmap(shared, sizeof(SharedCounter));
       return false;
     }
     if (pid == 0) {
       close(p[0]);
       for (int fd : fds) close(fd);
-      worker_main(p[1], w, jobs, indices, task);
+      worker_main(p[1], next, indices, task);
     }
     close(p[1]);
     fds.push_back(p[0]);
@@ -142,6 +159,8 @@ bool run_workers(int jobs, const std::vector<long>& indices, const WorkerTask& t
     if (failure.empty() && WIFSIGNALED(status))
       failure = "a worker ended with signal " + std::to_string(WTERMSIG(status));
   }
+  next->~SharedCounter();
+  munmap(shared, sizeof(SharedCounter));
   if (bar) std::fprintf(stderr, "\n");
   if (failure.empty() && lines->size() != indices.size())
     failure = "the workers returned " + std::to_string(lines->size()) + " of " +

@@ -1,6 +1,7 @@
-// Forked workers over a list of indices.  Worker w (0 <= w < jobs) takes the indices at the
-// positions p = w, w + jobs, w + 2 jobs, ... of the list, prepares itself once (its own model
-// state and scratch directory live in its own process) and sends one line per index back
+// Forked workers over a list of indices.  Each worker prepares itself once (its own model state
+// and scratch directory live in its own process), then takes the next untaken position of the
+// list from a counter the workers share (an atomic in shared memory, so a worker slowed by
+// other load on the machine simply takes fewer indices) and sends one line per index back
 // through a pipe; the parent gathers the lines by index and draws a progress bar on standard
 // error when that is a terminal.  The lines themselves are computed from the index alone, so
 // the result does not depend on the number of workers.

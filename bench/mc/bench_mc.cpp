@@ -6,14 +6,18 @@
 //                          calls only; one iteration = the groups of one sample
 //   EvaluateInProcess      one sample as a worker computes it: fresh state, the input files
 //                          read, the sampled values set, the group simulations, the sums
-//   SampleCommand/j        the program `kavo-mc sample` with 64*j samples at -j j (j = 1 and all
-//                          processors), process start, workers, pipes and files included; time
-//                          per sample; compare j = 1 with BareGroupSimulations (overhead) and
-//                          the two j with each other (speed-up)
+//   SampleCommand/j/m      the program `kavo-mc sample` with m*j samples at -j j (j = 1 and all
+//                          processors; m = 64 and 640 samples per worker), process start,
+//                          probe run, workers, pipes and files included
 //   Bootstrap100           `kavo-mc bootstrap -n 100` on all processors, once
 //
-// Counters: samples_per_s (or fits_per_s).  The table is written to standard error (the model's
-// scratch run holds standard output).
+// Counters: samples_per_s (or fits_per_s).  After the table a summary states the comparisons of
+// this run: the overhead of `kavo-mc sample -j 1` over BareGroupSimulations (goal <= 5 %) and the
+// speed-up of -j on all processors over -j 1 at the same samples per worker (goal >= 0.8 x the
+// number of processors).  With 64 samples per worker the fixed start-up of the program (about
+// five samples' worth) is part of the figure; 640 per worker shows the rate once it is
+// amortised.  The table is written to standard error (the model's scratch run holds standard
+// output).
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -26,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -152,9 +157,9 @@ BENCHMARK(EvaluateInProcess)->Unit(benchmark::kMillisecond);
 
 void SampleCommand(benchmark::State& state) {
   const int jobs = static_cast<int>(state.range(0));
-  const int samples = 64 * jobs;
+  const int samples = static_cast<int>(state.range(1)) * jobs;
   const std::string spec = spec_file(samples);
-  const std::string out = work_dir() + "/out" + std::to_string(jobs);
+  const std::string out = work_dir() + "/out" + std::to_string(jobs) + "x" + std::to_string(samples);
   for (auto _ : state) {
     if (spawn_wait({KAVO_MC_BIN, "sample", work_dir() + "/run", spec, "-j", std::to_string(jobs),
                     "--shard", "1/1", "--out", out}) != 0)
@@ -164,7 +169,9 @@ void SampleCommand(benchmark::State& state) {
   state.counters["samples_per_s"] = benchmark::Counter(
       static_cast<double>(state.iterations() * samples), benchmark::Counter::kIsRate);
 }
-BENCHMARK(SampleCommand)->Arg(1)->Arg(static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)))
+const int kCores = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+BENCHMARK(SampleCommand)->ArgNames({"j", "per_worker"})
+    ->Args({1, 64})->Args({kCores, 64})->Args({1, 640})->Args({kCores, 640})
     ->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void Bootstrap100(benchmark::State& state) {
@@ -179,16 +186,66 @@ void Bootstrap100(benchmark::State& state) {
 }
 BENCHMARK(Bootstrap100)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The console table, keeping the rate counter of every run for the summary.
+class RateReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> rate;   // benchmark name -> samples_per_s (or fits_per_s)
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      for (const char* c : {"samples_per_s", "fits_per_s"}) {
+        const auto it = r.counters.find(c);
+        if (it != r.counters.end()) rate[r.benchmark_name()] = it->second.value;
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+double find_rate(const RateReporter& rep, const std::string& prefix) {
+  for (const auto& [name, value] : rep.rate)
+    if (name.rfind(prefix, 0) == 0) return value;
+  return 0.0;
+}
+
+void print_summary(const RateReporter& rep) {
+  const double bare = find_rate(rep, "BareGroupSimulations");
+  const double inproc = find_rate(rep, "EvaluateInProcess");
+  std::fprintf(stderr, "\nSummary of this run (%d processors)\n", kCores);
+  if (bare > 0.0 && inproc > 0.0)
+    std::fprintf(stderr, "  one evaluation in process: %.1f samples/s, %+.1f %% time over the bare simulations (%.1f/s)\n",
+                 inproc, 100.0 * (bare / inproc - 1.0), bare);
+  for (int per : {64, 640}) {
+    const std::string tail = "/per_worker:" + std::to_string(per) + "/";
+    const double one = find_rate(rep, "SampleCommand/j:1" + tail);
+    const double all = find_rate(rep, "SampleCommand/j:" + std::to_string(kCores) + tail);
+    if (bare > 0.0 && one > 0.0) {
+      const double over = 100.0 * (bare / one - 1.0);
+      std::fprintf(stderr, "  kavo-mc sample -j 1, %d samples: %.1f samples/s, %+.1f %% time over the bare simulations (goal <= 5 %%: %s)\n",
+                   per, one, over, over <= 5.0 ? "met" : "NOT met");
+    }
+    if (one > 0.0 && all > 0.0 && kCores > 1) {
+      const double up = all / one;
+      std::fprintf(stderr, "  -j %d over -j 1 at %d samples per worker: %.2fx (goal >= %.1fx: %s)\n",
+                   kCores, per, up, 0.8 * kCores, up >= 0.8 * kCores ? "met" : "NOT met");
+    }
+  }
+  const double boot = find_rate(rep, "Bootstrap100");
+  if (boot > 0.0)
+    std::fprintf(stderr, "  kavo-mc bootstrap -n 100 -j %d: %.2f s\n", kCores, 100.0 / boot);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // The scratch run takes over standard output for the model's messages, so the table goes to
   // standard error.
-  benchmark::ConsoleReporter console;
+  RateReporter console;
   console.SetOutputStream(&std::cerr);
   console.SetErrorStream(&std::cerr);
   benchmark::RunSpecifiedBenchmarks(&console);
+  print_summary(console);
   benchmark::Shutdown();
   mc::close_scratch_run();
   if (!g_work.empty()) std::filesystem::remove_all(g_work);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "model/state.hpp"
@@ -55,6 +56,15 @@ void harness_run(void (*body)()) {
   if (chdir(g_dir.c_str()) != 0) std::abort();
   kavo::close_all_units();
   kavo::reset_state();
+  if (sigsetjmp(g_jump, 0) == 0) body();
+  kavo::close_all_units();
+  if (chdir(g_home.c_str()) != 0) std::abort();
+}
+
+void harness_run_on_kept_state(void (*body)()) {
+  if (chdir(g_dir.c_str()) != 0) std::abort();
+  kavo::close_all_units();
+  std::memset(&kavo::ldevices, 0, sizeof kavo::ldevices);
   if (sigsetjmp(g_jump, 0) == 0) body();
   kavo::close_all_units();
   if (chdir(g_home.c_str()) != 0) std::abort();

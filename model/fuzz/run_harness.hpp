@@ -26,4 +26,9 @@ void put_file(const std::string& name, const std::string& text);
 // directory is restored.
 void harness_run(void (*body)());
 
+// As harness_run, but only the unit table is cleared: the model records are left as they are,
+// for a body that first overwrites them with a kept copy (clearing megabytes it then overwrites
+// would only cost time).
+void harness_run_on_kept_state(void (*body)());
+
 }  // namespace fuzzrun
