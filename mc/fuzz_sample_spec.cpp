@@ -1,4 +1,4 @@
-// Fuzz target: the SPEC reader on arbitrary text.  An accepted SPEC must describe what the
+// Fuzz target: the sampling-file reader on arbitrary text.  An accepted sampling file must describe what the
 // checks promise (1 <= reach <= 4, low <= high, low > 0 for loguniform) and its values must lie
 // in their ranges.
 #include <cstdint>

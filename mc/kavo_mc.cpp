@@ -35,7 +35,7 @@ const char* const kUsage =
     "Monte Carlo and bootstrap uncertainty of kavo's reach parameters on the run directory\n"
     "RUNDIR (control.inp and the files it names; none of them is changed).\n"
     "\n"
-    "sample     draws the parameters of the SPEC key file ([run] samples=, seed=,\n"
+    "sample     draws the parameters of the sampling file SPEC ([run] samples=, seed=,\n"
     "           behavioural=; [reach.R.NAME] distribution=uniform|loguniform, low=, high=),\n"
     "           simulates every sample and writes OUT/samples.csv with the weighted sums of\n"
     "           squares per reach group and in total; without --shard also the results of merge.\n"
@@ -101,14 +101,13 @@ int command_sample(int argc, char** argv) {
   mc::RunShape shape;
   if (!mc::open_scratch_run(rundir, &err) || !mc::probe_run(rundir, &shape, &err)) return fail(err);
   mc::SampleSpec spec;
-  if (!mc::read_sample_spec(spec_path, shape.nreach, &spec, &err)) return fail(err);
+  std::string spec_text;
+  if (!mc::read_sample_spec(spec_path, shape.nreach, &spec, &err, &spec_text)) return fail(err);
   for (const mc::SampledParam& p : spec.params)
     if (p.param == 1 && shape.unsteady)
       return fail(spec_path + ": [" + p.group +
                   "] the channel area comes from the flow records of an unsteady flow file and "
                   "cannot be sampled");
-  std::string spec_text;
-  if (!mc::read_file(spec_path, &spec_text)) return fail(spec_path + ": cannot be read");
 
   std::vector<long> indices;
   for (long i = 0; i < spec.samples; ++i)

@@ -34,7 +34,7 @@ bool analyse(const SampleSpec& spec, const SamplesFile& joined, const std::strin
     if (head[c].rfind("wss.total", 0) == 0) total_col = c;
   const size_t msg_col = head.size() - 1;
   if (total_col == 0 || head.size() < np + 3) {
-    *err = dir + "/samples.csv: header without the columns of the SPEC";
+    *err = dir + "/samples.csv: header without the columns of the sampling file";
     return false;
   }
   DottyData d;
@@ -98,7 +98,7 @@ bool merge_outputs(const std::vector<std::string>& outs, const std::string& dir,
       spec_text = text;
       if (!parse_sample_spec(text, spec_path, INT_MAX, &spec, err)) return false;
     } else if (text != spec_text) {
-      *err = spec_path + ": differs from " + outs[0] + "/spec.ini (shards of another SPEC)";
+      *err = spec_path + ": differs from " + outs[0] + "/spec.ini (shards of another sampling file)";
       return false;
     }
     SamplesFile f;

@@ -1,7 +1,7 @@
 // Joining the outputs of sample runs (shards) and the analysis of the joined samples.
 //
-// Each OUT folder of `kavo-mc sample` holds spec.ini (a copy of the SPEC file) and samples.csv.
-// The shards must come from the same SPEC (identical spec.ini) and the same run (identical
+// Each OUT folder of `kavo-mc sample` holds spec.ini (a copy of the sampling file) and samples.csv.
+// The shards must come from the same sampling file (identical spec.ini) and the same run (identical
 // header); together they must hold every index 0 .. samples-1 exactly once.  The joined
 // samples.csv (rows by index), spec.ini, sensitivity.csv and dotty.png are written into DIR.
 //

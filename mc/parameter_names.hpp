@@ -9,7 +9,7 @@ namespace mc {
 constexpr int kParamCount = 10;
 
 struct ParamName {
-  const char* name;   // key of a SPEC group [reach.R.NAME]
+  const char* name;   // key of a sampling-file group [reach.R.NAME]
   const char* unit;   // unit text of the CSV header
 };
 

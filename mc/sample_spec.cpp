@@ -1,4 +1,4 @@
-// Reading and checking a SPEC key file (see sample_spec.hpp).
+// Reading and checking a sampling file (a key file) (see sample_spec.hpp).
 #include "mc/sample_spec.hpp"
 
 #include <glib.h>
@@ -163,7 +163,8 @@ bool parse_sample_spec(const std::string& text, const std::string& path, int nre
   return ok;
 }
 
-bool read_sample_spec(const std::string& path, int nreach, SampleSpec* spec, std::string* err) {
+bool read_sample_spec(const std::string& path, int nreach, SampleSpec* spec, std::string* err,
+                      std::string* text_out) {
   gchar* text = nullptr;
   gsize len = 0;
   GError* gerr = nullptr;
@@ -174,6 +175,7 @@ bool read_sample_spec(const std::string& path, int nreach, SampleSpec* spec, std
   }
   const std::string s(text, len);
   g_free(text);
+  if (text_out != nullptr) *text_out = s;
   return parse_sample_spec(s, path, nreach, spec, err);
 }
 

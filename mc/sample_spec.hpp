@@ -1,4 +1,4 @@
-// The SPEC file of a Monte Carlo run: a GLib key file
+// The sampling file of a Monte Carlo run: a GLib key file
 //
 //   [run]
 //   samples=1000        number of samples (indices 0 .. samples-1)
@@ -36,10 +36,12 @@ struct SampleSpec {
 };
 
 // Reads and checks `path`; `nreach` is the number of reaches of the run.  Returns true, or
-// false with `err` = "PATH: [GROUP] what is wrong" (one line).
-bool read_sample_spec(const std::string& path, int nreach, SampleSpec* spec, std::string* err);
+// false with `err` = "PATH: [GROUP] what is wrong" (one line).  When `text` is given it receives
+// the bytes read (the copy kept beside the samples).
+bool read_sample_spec(const std::string& path, int nreach, SampleSpec* spec, std::string* err,
+                      std::string* text = nullptr);
 
-// Parses the text of a SPEC file (as read_sample_spec, `path` only names it in messages).
+// Parses the text of a sampling file (as read_sample_spec, `path` only names it in messages).
 bool parse_sample_spec(const std::string& text, const std::string& path, int nreach,
                        SampleSpec* spec, std::string* err);
 

@@ -53,7 +53,7 @@ const char* const kSpec =
     "[reach.2.storage_area]\ndistribution=uniform\nlow=0.1\nhigh=0.6\n"
     "[reach.3.exchange]\ndistribution=loguniform\nlow=1e-5\nhigh=1e-4\n";
 
-std::string g_work;   // private folder: the example's copy, the SPEC files, the outputs
+std::string g_work;   // private folder: the example's copy, the sampling files, the outputs
 
 const std::string& work_dir() {
   if (g_work.empty()) {
