@@ -188,7 +188,8 @@ int command_bootstrap(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (program_info_option(argc, argv, "kavo-mc", kUsage) == 0) return 0;
+  const int answered = program_info_option(argc, argv, "kavo-mc", kUsage);
+  if (answered >= 0) return answered;
   if (argc < 2) return usage_error("a command is needed");
   const std::string cmd = argv[1];
   if (cmd == "sample") return command_sample(argc, argv);

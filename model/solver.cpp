@@ -243,21 +243,14 @@ void preproc3(int nseg, int use_saved_previous) {
 
 // ---- time loop ------------------------------------------------------------------------------------
 
-void substit(int nseg, int j, double* rhs) {
-  Kavo1& k = kavo1;
-  const int n = nseg;
-  for (int i = 2; i <= n; ++i) rhs[i] = rhs[i] - k.FACL[j][i] * rhs[i - 1];
-  k.CCH[j][n] = rhs[n] / k.FACD[j][n];
-  for (int i = n - 1; i >= 1; --i) k.CCH[j][i] = (rhs[i] - k.CCH[j][i + 1] * k.UPC[i]) / k.FACD[j][i];
-}
-
 // The step of one solute in two sweeps.  The downward sweep builds each right-hand side RHS_i
 // from the old level (CCH still holds it) and eliminates it at once,
 // RHS_i <- RHS_i - FACL_i RHS_{i-1}; the upward sweep back-substitutes the new channel level
 // and updates the storage zone (and sorbed) concentrations of the same segment, reading the old
 // channel level just before it is overwritten.  Every expression keeps the order of operations
 // of the separate sweeps (right-hand side, forward, backward, storage), so the results are the
-// same to the last bit.
+// same to the last bit.  The back-substitution is therefore no routine of its own: it is the
+// upward sweep of conser and react.
 
 void conser(int nseg) {
   Kavo1& k = kavo1;

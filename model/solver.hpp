@@ -72,11 +72,6 @@ void conser(int nseg);
 // One reactive step of every solute on segments 1..nseg: CCH, CSZ, CSED, BCPREV.
 void react(int nseg);
 
-// Back-substitution of the factorised system of solute j on segments 1..nseg.
-//   rhs  on input: rhs[1..nseg], the right-hand side; overwritten (forward sweep)
-//   on output CCH[j][1..nseg] holds the solution.
-void substit(int nseg, int j, double* rhs);
-
 // ---- boundary and flow changes ----------------------------------------------------------------
 
 // Next stop time: TNEXT and CHANGEKIND from TNEXTQ and TNEXTBC (option 3: TNEXTBC is first

@@ -139,9 +139,11 @@ inline void trace_field(Rec& r, const Node& nd, long width) {
   f.item = item;
 }
 
-// Marks the field recorded last as the one the read failed on.
+// Marks the field recorded last as the one the read failed on, when it is the field being read
+// (past MAX_TRACE fields the failing one was not recorded, and an earlier one is not to blame).
 int trace_failed(Rec& r, int rc) {
-  if (r.trace != nullptr && r.trace->n > 0) r.trace->failed = 1;
+  FieldTrace* t = r.trace;
+  if (t != nullptr && t->n > 0 && t->field[t->n - 1].item == r.nread - 1) t->failed = 1;
   return rc;
 }
 

@@ -31,7 +31,8 @@ int usage(const char* why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (program_info_option(argc, argv, "campaign-report", kHelp) == 0) return 0;
+  const int answered = program_info_option(argc, argv, "campaign-report", kHelp);
+  if (answered >= 0) return answered;
   ReportOptions o{nullptr, nullptr, nullptr, nullptr, nullptr};
   const char* positional[2] = {nullptr, nullptr};
   int npos = 0;

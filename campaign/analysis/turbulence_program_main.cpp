@@ -53,7 +53,8 @@ int turbulence_program_main(const char* name, int argc, char** argv) {
            "Writes nothing on success; a failure is one line on standard error and status 1,\n"
            "a wrong command line status 2.\n",
            u->name, u->args, u->name, u->help);
-  if (program_info_option(argc, argv, u->name, help) == 0) return 0;
+  const int answered = program_info_option(argc, argv, u->name, help);
+  if (answered >= 0) return answered;
   if (argc - 1 != u->nargs) return usage(u, "wrong number of arguments");
   char** a = argv + 1;
   for (int i = 0; i < u->nargs; ++i) {

@@ -4,7 +4,8 @@
 #include "spikoall.hpp"
 
 int main(int argc, char** argv) {
-  if (program_info_option(argc, argv, "spikoall", SPIKOALL_USAGE) == 0) return 0;
+  const int answered = program_info_option(argc, argv, "spikoall", SPIKOALL_USAGE);
+  if (answered >= 0) return answered;
   SpikoallOptions o;
   int rc = spikoall_parse(argc, argv, &o);
   if (rc != 0) return rc;

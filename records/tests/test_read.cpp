@@ -284,6 +284,25 @@ TEST(ReadTrace, ColumnsDescriptorsAndTheFailedField) {
   }
 }
 
+// A record of more fields than the trace holds: a failure in a field past the last one recorded
+// must not blame the last field recorded, which read well.
+TEST(ReadTrace, FailurePastTheRecordedFieldsBlamesNoField) {
+  const int nfields = records::MAX_TRACE + 2;
+  std::string text(static_cast<size_t>(nfields), '1');
+  text[static_cast<size_t>(nfields - 1)] = 'x';
+  Line line(text);
+  std::vector<int> iv(static_cast<size_t>(nfields), 0);
+  records::Status st;
+  records::FieldTrace trace;
+  const std::string fmt = "(" + std::to_string(nfields) + "I1)";
+  EXPECT_EQ(records::read_internal_st(line.buf, 500, fmt.c_str(), {records::Iarr(iv.data(), nfields)},
+                                      &st, &trace),
+            231);
+  EXPECT_EQ(trace.n, records::MAX_TRACE);
+  EXPECT_EQ(trace.failed, 0);
+  EXPECT_EQ(iv[static_cast<size_t>(records::MAX_TRACE - 1)], 1);
+}
+
 TEST(ReadLine, PaddingCuttingAndEndOfFile) {
   char path[] = "/tmp/records_readline_XXXXXX";
   int fd = mkstemp(path);
