@@ -1,6 +1,7 @@
 // Command lines of the turbulence analysis programs spectra, flowaxes, loglaw and discharge.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "program_info.hpp"
 #include "turbulence_analyses.hpp"
@@ -47,13 +48,11 @@ int turbulence_program_main(const char* name, int argc, char** argv) {
     fprintf(stderr, "%s: unknown analysis program\n", name);
     return 2;
   }
-  char help[1024];
-  snprintf(help, sizeof help,
-           "usage: %s %s\n       %s --version | --help\n%s"
-           "Writes nothing on success; a failure is one line on standard error and status 1,\n"
-           "a wrong command line status 2.\n",
-           u->name, u->args, u->name, u->help);
-  const int answered = program_info_option(argc, argv, u->name, help);
+  const std::string help = std::string("usage: ") + u->name + " " + u->args + "\n       " +
+                           u->name + " --version | --help\n" + u->help +
+                           "Writes nothing on success; a failure is one line on standard error "
+                           "and status 1,\na wrong command line status 2.\n";
+  const int answered = program_info_option(argc, argv, u->name, help.c_str());
   if (answered >= 0) return answered;
   if (argc - 1 != u->nargs) return usage(u, "wrong number of arguments");
   char** a = argv + 1;

@@ -68,9 +68,8 @@ void stop_reading(ChildRun* run) {
 gboolean on_output(gint, GIOCondition, gpointer data) {
   ChildRun* run = static_cast<ChildRun*>(data);
   if (read_available(run)) return G_SOURCE_CONTINUE;
-  run->out_source = 0;  // removed by returning G_SOURCE_REMOVE
-  close(run->out_fd);
-  run->out_fd = -1;
+  run->out_source = 0;  // removed by returning G_SOURCE_REMOVE, not by stop_reading
+  stop_reading(run);
   return G_SOURCE_REMOVE;
 }
 
