@@ -1,8 +1,8 @@
 # Tests of the toolkit: GoogleTest, CTest and the labels that select tests.
 #
 # Labels
-#   unit        needs no display (every GoogleTest program found by gtest_discover_tests, and
-#               every add_test without a label of its own)
+#   unit        needs no display (every test, GoogleTest or other, that names no label of its
+#               own)
 #   window      windows driven in-process; needs an X display (tools/with-display)
 #   end-to-end  real programs started from outside: driven windows, the installed tree, the
 #               Debian package
@@ -10,6 +10,11 @@
 # directory: the variable KAVO_TEST_LABEL when that directory sets it, else "unit". So a new
 # test in an existing folder is labelled without further lines; `ctest -L unit` runs without a
 # display.
+#
+# Registering tests
+#   kavo_add_gtest  every GoogleTest program: builds it, links the shared test support
+#                   (testing/) and GoogleTest, and registers its tests with ctest
+#   add_test        every other test (shell scripts, Python checks)
 #
 # With KAVO_TESTS=OFF neither GoogleTest nor CTest is used: the GTest:: names stand for empty
 # interface libraries so the test rules still configure, and every target that links them is
@@ -30,7 +35,7 @@ if(KAVO_TESTS)
   endfunction()
 
   # gtest_discover_tests with LABELS added to the properties of the discovered tests unless the
-  # caller gives them.
+  # caller gives them (for a folder that still calls it itself instead of kavo_add_gtest).
   function(gtest_discover_tests target)
     set(args ${ARGN})
     if(NOT "LABELS" IN_LIST args)
@@ -62,7 +67,58 @@ if(KAVO_TESTS)
       cmake_language(EVAL CODE "cmake_language(DEFER CALL kavo_label_if_unlabelled [[${ARGV1}]])")
     endif()
   endfunction()
+  # kavo_add_gtest(NAME target SOURCES src...
+  #                [LIBS lib...] [DEFINES def...] [DEPENDS target...] [OWN_MAIN]
+  #                [AS_ONE_TEST test [ARGS arg...]] [PROPERTIES prop value...])
+  # builds the GoogleTest program `target` from SOURCES, linked with LIBS, the test support
+  # library and GoogleTest (with its main unless OWN_MAIN), compiled with the definitions
+  # DEFINES and built after the targets DEPENDS (the programs it runs). Every test of the program
+  # becomes a ctest test, found when ctest starts (all programs the same way and with the same
+  # time to list their tests). AS_ONE_TEST instead runs the whole program, with ARGS, as the one
+  # ctest test `test` (programs that set up a display first and end with 77 without one).
+  # PROPERTIES are set on every test registered; without LABELS among them, the tests get the
+  # default label of the directory.
+  function(kavo_add_gtest)
+    cmake_parse_arguments(T "OWN_MAIN" "NAME;AS_ONE_TEST"
+                          "SOURCES;LIBS;DEFINES;DEPENDS;ARGS;PROPERTIES" ${ARGN})
+    if(NOT T_NAME OR NOT T_SOURCES)
+      message(FATAL_ERROR "kavo_add_gtest needs NAME and SOURCES")
+    endif()
+    if(T_UNPARSED_ARGUMENTS)
+      message(FATAL_ERROR "kavo_add_gtest(${T_NAME}): unknown arguments ${T_UNPARSED_ARGUMENTS}")
+    endif()
+    add_executable(${T_NAME} ${T_SOURCES})
+    set(main GTest::gtest_main)
+    if(T_OWN_MAIN)
+      set(main)
+    endif()
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} test_support GTest::gtest ${main})
+    if(T_DEFINES)
+      target_compile_definitions(${T_NAME} PRIVATE ${T_DEFINES})
+    endif()
+    if(T_DEPENDS)
+      add_dependencies(${T_NAME} ${T_DEPENDS})
+    endif()
+    set(props ${T_PROPERTIES})
+    if(NOT "LABELS" IN_LIST props)
+      kavo_default_test_label(label)
+      list(APPEND props LABELS ${label})
+    endif()
+    if(T_AS_ONE_TEST)
+      _add_test(NAME ${T_AS_ONE_TEST} COMMAND ${T_NAME} ${T_ARGS})
+      set_tests_properties(${T_AS_ONE_TEST} PROPERTIES ${props})
+    else()
+      if(T_ARGS)
+        message(FATAL_ERROR "kavo_add_gtest(${T_NAME}): ARGS go with AS_ONE_TEST")
+      endif()
+      _gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                            PROPERTIES ${props})
+    endif()
+  endfunction()
 else()
+  # No tests: the programs and libraries of the tree configure and build without GoogleTest.
+  function(kavo_add_gtest)
+  endfunction()
   foreach(lib gtest gtest_main gmock gmock_main)
     add_library(GTest::${lib} INTERFACE IMPORTED GLOBAL)
   endforeach()
