@@ -118,14 +118,15 @@ ChildResult run_child(const ChildRun& how) {
   envp.push_back(nullptr);
 
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), envp.data());
+  const std::string program = how.program.empty() ? how.argv[0] : how.program;
+  const int rc = posix_spawn(&pid, program.c_str(), &fa, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   posix_spawnattr_destroy(&attr);
   close_fd(&in_pipe[0]);
   close_fd(&out_pipe[1]);
   close_fd(&err_pipe[1]);
   if (rc != 0) {
-    r.err = "cannot start " + how.argv[0] + ": " + std::strerror(rc);
+    r.err = "cannot start " + program + ": " + std::strerror(rc);
     close_fd(&in_pipe[1]);
     close_fd(&out_pipe[0]);
     close_fd(&err_pipe[0]);

@@ -9,7 +9,8 @@
 namespace testsupport {
 
 struct ChildRun {
-  std::vector<std::string> argv;  // argv[0] is the program's path (not searched in PATH)
+  std::vector<std::string> argv;  // arguments from argv[0] on
+  std::string program;            // path of the program (not searched in PATH); "": argv[0]
   std::string dir;                // working directory; "" keeps the test's own
   bool feed_input = false;        // false: standard input is /dev/null
   std::string input;              // written to standard input when feed_input

@@ -27,15 +27,22 @@ bool remove_tree(const std::string& path) {
   return !ec && !std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
+void remove_tree_unless_failed(const std::string& path) {
+  if (path.empty()) return;
+  if (::testing::Test::HasFailure()) {
+    std::fprintf(stderr, "kept for inspection: %s\n", path.c_str());
+    return;
+  }
+  remove_tree(path);
+}
+
 TempDir::TempDir(const char* prefix, Keep keep) : path_(make_temp_dir(prefix)), keep_(keep) {}
 
 TempDir::~TempDir() {
-  if (path_.empty()) return;
-  if (keep_ == KeepOnFailure && ::testing::Test::HasFailure()) {
-    std::fprintf(stderr, "kept for inspection: %s\n", path_.c_str());
-    return;
-  }
-  remove_tree(path_);
+  if (keep_ == KeepOnFailure)
+    remove_tree_unless_failed(path_);
+  else
+    remove_tree(path_);
 }
 
 std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }

@@ -14,6 +14,10 @@ std::string make_temp_dir(const char* prefix);
 // stayed.
 bool remove_tree(const std::string& path);
 
+// Removes `path` like remove_tree unless the current GoogleTest test has failed; then the
+// directory stays for inspection and its path is printed.
+void remove_tree_unless_failed(const std::string& path);
+
 // A private directory that lives as long as the object.  With KeepOnFailure the directory stays
 // when the current GoogleTest test has failed by the time the object ends, and its path is
 // printed, so the files of the failed run can be looked at.

@@ -14,6 +14,7 @@
 #include "model/estimation_fit.hpp"
 #include "model/solver.hpp"
 #include "run_support.hpp"
+#include "testing/file_text.hpp"
 
 namespace {
 
@@ -164,7 +165,7 @@ struct InProcess : ::testing::Test {
   }
   long parest_size() {
     std::fflush(ldevices.unit[LD_PAREST].fp);
-    return static_cast<long>(kavotest::slurp(dir + "/parest.out").size());
+    return static_cast<long>(testsupport::file_text(dir + "/parest.out").size());
   }
   void TearDown() override {
     close_all_units();

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "run_support.hpp"
+#include "testing/file_text.hpp"
+#include "testing/golden.hpp"
 
 using kavotest::Edit;
 
@@ -41,7 +43,7 @@ std::vector<std::string> group_report(const std::string& report, int r) {
   std::snprintf(key, sizeof key, "NLSQFIT output for Reach #%3d", r);
   std::vector<std::string> out;
   bool in = false;
-  for (const std::string& l : kavotest::lines_of(report)) {
+  for (const std::string& l : testsupport::lines_of(report)) {
     if (l.find("NLSQFIT output for Reach #") != std::string::npos) in = l.find(key) != std::string::npos;
     if (in) out.push_back(l);
   }
@@ -79,7 +81,7 @@ std::vector<std::pair<double, double>> predictions(const std::vector<std::string
 std::vector<double> estimated_block(const std::string& parest, int r) {
   char key[64];
   std::snprintf(key, sizeof key, "Estimated Parameters, Reach #%3d", r);
-  std::vector<std::string> lines = kavotest::lines_of(parest);
+  std::vector<std::string> lines = testsupport::lines_of(parest);
   std::vector<double> v;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].find(key) == std::string::npos) continue;
@@ -99,7 +101,7 @@ struct Truth {
 
 std::vector<Truth> truth_of(const char* name) {
   std::vector<Truth> v;
-  for (const std::string& l : kavotest::lines_of(kavotest::slurp(estim_case(name) + "/truth.txt"))) {
+  for (const std::string& l : testsupport::lines_of(testsupport::file_text(estim_case(name) + "/truth.txt"))) {
     if (l.empty() || l[0] == '#') continue;
     std::istringstream is(l);
     Truth t{};
@@ -113,7 +115,7 @@ std::vector<Truth> truth_of(const char* name) {
 // record whose first value is x.
 double simulated_at(const std::string& output, double x, int col, bool* found) {
   *found = false;
-  for (const std::string& l : kavotest::lines_of(output)) {
+  for (const std::string& l : testsupport::lines_of(output)) {
     std::istringstream is(l);
     std::vector<double> row;
     double v;
@@ -143,16 +145,16 @@ TEST(Recovery, EstimatesFromAStartThirtyPercentOffCoverTheTruth) {
     kavotest::RunResult r = run_set(c.set, {});
     kavotest::RunDirGuard guard{r.dir};
     ASSERT_EQ(r.status, 0) << c.why << "\n" << r.out << r.err;
-    const std::vector<std::string> names = kavotest::lines_of(kavotest::slurp(r.dir + "/control.inp"));
+    const std::vector<std::string> names = testsupport::lines_of(testsupport::file_text(r.dir + "/control.inp"));
     auto named = [&](int k) {   // k-th file name of control.inp (comment lines passed over)
       int seen = 0;
       for (const std::string& l : names)
         if (!l.empty() && l[0] != '#' && ++seen == k) return l.substr(0, l.find(' '));
       return std::string();
     };
-    const std::string report = kavotest::slurp(r.dir + "/" + named(6));
-    const std::string parest = kavotest::slurp(r.dir + "/" + named(5));
-    const std::string output = kavotest::slurp(r.dir + "/" + c.output);
+    const std::string report = testsupport::file_text(r.dir + "/" + named(6));
+    const std::string parest = testsupport::file_text(r.dir + "/" + named(5));
+    const std::string output = testsupport::file_text(r.dir + "/" + c.output);
     std::vector<int> reaches;
     for (const Truth& t : truth_of(c.set)) {
       const std::vector<EstimateLine> est = estimates(group_report(report, t.reach));
@@ -233,11 +235,11 @@ TEST(Convergence, RelativeWeightsConvergeForEveryDrawOfTheFiveReachStudy) {
     std::string why;
     const std::string dir = kavotest::prepare(estim_case("five_reach"), {}, &why);
     ASSERT_FALSE(dir.empty()) << why;
-    kavotest::spit(dir + "/data.inp", kavotest::slurp(dir + data));
+    testsupport::write_file(dir + "/data.inp", testsupport::file_text(dir + data));
     kavotest::RunResult r = kavotest::run_kavo(dir);
     kavotest::RunDirGuard guard{r.dir};
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    expect_converged_with_limits(kavotest::slurp(dir + "/nlsq.out"), {2, 4, 5}, 3,
+    expect_converged_with_limits(testsupport::file_text(dir + "/nlsq.out"), {2, 4, 5}, 3,
                                  std::string("draw ") + data);
   }
 }
@@ -276,7 +278,7 @@ TEST(Convergence, RelativeWeightsConvergeOnRefinedGridsOfTheBundledExample) {
     kavotest::RunResult r = kavotest::run_kavo(dir);
     kavotest::RunDirGuard guard{r.dir};
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    expect_converged_with_limits(kavotest::slurp(dir + "/estimation_report.out"), {1, 2, 3, 4},
+    expect_converged_with_limits(testsupport::file_text(dir + "/estimation_report.out"), {1, 2, 3, 4},
                                  3, "segments x" + std::to_string(c.factor));
   }
 }
@@ -300,8 +302,8 @@ TEST(ReachLoop, NoFreeParameterLeavesEmptyLabelAndEstimateLines) {
       "\n\n\n"
       "\n\n  Estimated Parameters, Reach #  2\n  --------------------------------\n\n"
       "\n\n\n\n";
-  EXPECT_EQ(kavotest::diff_lines(want, kavotest::slurp(r.dir + "/parest.out")), "");
-  const std::string report = kavotest::slurp(r.dir + "/nlsq.out");
+  EXPECT_EQ(testsupport::golden_difference(want, testsupport::file_text(r.dir + "/parest.out")), "");
+  const std::string report = testsupport::file_text(r.dir + "/nlsq.out");
   EXPECT_NE(report.find(" THE NUMBER OF ELEMENTS IN IFIXED   EQUAL TO ZERO     IS      0."),
             std::string::npos) << report;
   EXPECT_NE(report.find("       CALL NLSWC (Y, WT, XM, N, M, IXM, NLSMDL,"), std::string::npos);
@@ -314,13 +316,13 @@ TEST(ReachLoop, EightFreeParametersWriteTrialLinesOfSixAndTwo) {
   std::string dir = kavotest::prepare(estim_case("dyn_one"), {}, &why);
   ASSERT_FALSE(dir.empty()) << why;
   kavotest::RunDirGuard guard{dir};
-  std::string nlsq = kavotest::slurp(dir + "/nlsq.inp");
+  std::string nlsq = testsupport::file_text(dir + "/nlsq.inp");
   for (int k = 0; k < 4; ++k) nlsq.replace(nlsq.find("    1          0.0\n"), 19, "    0          0.0\n");
   nlsq.replace(nlsq.find("   30  MIT"), 10, "    1  MIT");
-  kavotest::spit(dir + "/nlsq.inp", nlsq);
+  testsupport::write_file(dir + "/nlsq.inp", nlsq);
   kavotest::RunResult r = kavotest::run_kavo(dir);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  const std::vector<std::string> lines = kavotest::lines_of(kavotest::slurp(dir + "/parest.out"));
+  const std::vector<std::string> lines = testsupport::lines_of(testsupport::file_text(dir + "/parest.out"));
   int six = 0, two = 0;
   for (size_t i = 0; i + 1 < lines.size(); ++i) {
     if (lines[i].size() != 6 * 14 - 1) continue;   // six E13.5 fields, blank-separated
@@ -340,7 +342,7 @@ TEST(ReachLoop, LaterFatalObservationErrorKeepsEarlierEstimates) {
   EXPECT_EQ(r.status, 2) << r.out << r.err;
   EXPECT_NE(r.out.find("Observations must be entered in order of ascending time"), std::string::npos)
       << r.out;
-  const std::string parest = kavotest::slurp(r.dir + "/parest.out");
+  const std::string parest = testsupport::file_text(r.dir + "/parest.out");
   EXPECT_EQ(estimated_block(parest, 1).size(), 3u) << parest;
   EXPECT_EQ(parest.find("Reach #  3"), std::string::npos);
 }
@@ -354,13 +356,13 @@ namespace {
 std::string against_golden(const std::string& produced, const char* set, const char* golden) {
   const std::string path = estim_case(set) + "/" + golden;
   if (const char* r = std::getenv("KAVO_REGENERATE_GOLDEN"); r && std::string(r) == "1") {
-    kavotest::spit(path, produced);
+    testsupport::write_file(path, produced);
     return "";
   }
   bool exists = false;
-  const std::string want = kavotest::slurp(path, &exists);
+  const std::string want = testsupport::file_text(path, &exists);
   if (!exists) return "no golden file " + path;
-  return kavotest::diff_lines(want, produced);
+  return testsupport::golden_difference(want, produced);
 }
 
 TEST(GoldenReports, ConvergedFitWithEverySection) {
@@ -370,8 +372,8 @@ TEST(GoldenReports, ConvergedFitWithEverySection) {
   kavotest::RunResult r = run_set("dyn_one", {});
   kavotest::RunDirGuard guard{r.dir};
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(against_golden(kavotest::slurp(r.dir + "/nlsq.out"), "dyn_one", "nlsq.expected"), "");
-  EXPECT_EQ(against_golden(kavotest::slurp(r.dir + "/parest.out"), "dyn_one", "parest.expected"), "");
+  EXPECT_EQ(against_golden(testsupport::file_text(r.dir + "/nlsq.out"), "dyn_one", "nlsq.expected"), "");
+  EXPECT_EQ(against_golden(testsupport::file_text(r.dir + "/parest.out"), "dyn_one", "parest.expected"), "");
 }
 
 TEST(GoldenReports, FitStoppedByTheIterationLimit) {
@@ -380,7 +382,7 @@ TEST(GoldenReports, FitStoppedByTheIterationLimit) {
   kavotest::RunResult r = run_set("dyn_one", {{"nlsq.inp", "   30  MIT", "    2  MIT"}});
   kavotest::RunDirGuard guard{r.dir};
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(against_golden(kavotest::slurp(r.dir + "/nlsq.out"), "dyn_one", "nlsq_limit.expected"), "");
+  EXPECT_EQ(against_golden(testsupport::file_text(r.dir + "/nlsq.out"), "dyn_one", "nlsq_limit.expected"), "");
 }
 
 }  // namespace
@@ -401,7 +403,7 @@ TEST(UnsteadyFlow, EverySimulationRereadsTheFlowFile) {
   std::string nlsq =
       "    0\n    1\n    0\n11111\n          0.0\n          0.0\n       1.0e-8\n";
   for (int k = 1; k <= 10; ++k) nlsq += k == 5 ? "    0          1.0\n" : "    1          1.0\n";
-  kavotest::spit(dir + "/nlsq.inp", nlsq);
+  testsupport::write_file(dir + "/nlsq.inp", nlsq);
 
   kavotest::RunResult short_flow = kavotest::run_kavo(dir);
   EXPECT_EQ(short_flow.status, 1);
@@ -409,7 +411,7 @@ TEST(UnsteadyFlow, EverySimulationRereadsTheFlowFile) {
       << short_flow.err;
   EXPECT_NE(short_flow.err.find("flow.inp"), std::string::npos) << short_flow.err;
 
-  const std::vector<std::string> flow = kavotest::lines_of(kavotest::slurp(dir + "/flow.inp"));
+  const std::vector<std::string> flow = testsupport::lines_of(testsupport::file_text(dir + "/flow.inp"));
   std::string text;
   for (const std::string& l : flow) text += l + "\n";
   // The last flow set (its four records) twice more.
@@ -419,12 +421,12 @@ TEST(UnsteadyFlow, EverySimulationRereadsTheFlowFile) {
   ASSERT_GE(data.size(), 4u);
   for (int rep = 0; rep < 2; ++rep)
     for (size_t k = data.size() - 4; k < data.size(); ++k) text += data[k] + "\n";
-  kavotest::spit(dir + "/flow.inp", text);
+  testsupport::write_file(dir + "/flow.inp", text);
 
   kavotest::RunResult r = kavotest::run_kavo(dir);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  const std::vector<std::string> report = group_report(kavotest::slurp(dir + "/nlsq.out"), 1);
-  const std::string output = kavotest::slurp(dir + "/solute1.out");
+  const std::vector<std::string> report = group_report(testsupport::file_text(dir + "/nlsq.out"), 1);
+  const std::string output = testsupport::file_text(dir + "/solute1.out");
   const auto pv = predictions(report);
   ASSERT_EQ(pv.size(), 2u);
   for (const auto& [t, p] : pv) {
@@ -434,7 +436,7 @@ TEST(UnsteadyFlow, EverySimulationRereadsTheFlowFile) {
     EXPECT_NEAR(sim, p, 1e-6 * std::fabs(p)) << "at " << t << " h";
   }
   int trial_lines = 0;
-  for (const std::string& l : kavotest::lines_of(kavotest::slurp(dir + "/parest.out")))
+  for (const std::string& l : testsupport::lines_of(testsupport::file_text(dir + "/parest.out")))
     if (l.size() == 13) ++trial_lines;   // one E13.5 value
   EXPECT_GT(trial_lines, 3) << "several simulations";
 }

@@ -1,70 +1,33 @@
+// Helpers of the end-to-end tests of kavo (see run_support.hpp).
 #include "run_support.hpp"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "testing/child_run.hpp"
+#include "testing/file_text.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace kavotest {
 
 namespace fs = std::filesystem;
 
-RunDirGuard::~RunDirGuard() {
-  if (!dir.empty() && !::testing::Test::HasFailure()) {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-}
+using testsupport::file_text;
+using testsupport::lines_of;
+using testsupport::write_file;
+
+RunDirGuard::~RunDirGuard() { testsupport::remove_tree_unless_failed(dir); }
 
 std::string case_dir(const std::string& name) {
   if (!name.empty() && name[0] == '/') return name;
   return std::string(KAVO_CASES) + "/" + name;
 }
 
-std::string slurp(const std::string& path, bool* exists) {
-  std::ifstream in(path, std::ios::binary);
-  if (exists != nullptr) *exists = static_cast<bool>(in);
-  if (!in) return "";
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void spit(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> v;
-  std::string cur;
-  for (char c : text) {
-    if (c == '\n') {
-      v.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) v.push_back(cur);
-  return v;
-}
-
 std::string prepare(const std::string& name, const std::vector<Edit>& edits, std::string* why) {
-  char tmpl[] = "/tmp/kavo_test_XXXXXX";
-  char* d = mkdtemp(tmpl);
-  if (d == nullptr) {
+  std::string dir = testsupport::make_temp_dir("kavo_test_");
+  if (dir.empty()) {
     *why = "mkdtemp failed";
     return "";
   }
-  std::string dir = d;
   if (!name.empty()) {
     for (const auto& e : fs::directory_iterator(case_dir(name))) {
       if (e.path().extension() == ".expected") continue;
@@ -74,10 +37,10 @@ std::string prepare(const std::string& name, const std::vector<Edit>& edits, std
   for (const Edit& ed : edits) {
     std::string path = dir + "/" + ed.file;
     if (ed.old_line[0] == '\0') {
-      spit(path, ed.new_line);
+      write_file(path, ed.new_line);
       continue;
     }
-    std::vector<std::string> lines = lines_of(slurp(path));
+    std::vector<std::string> lines = lines_of(file_text(path));
     bool done = false;
     for (std::string& l : lines) {
       if (l == ed.old_line) {
@@ -87,61 +50,25 @@ std::string prepare(const std::string& name, const std::vector<Edit>& edits, std
       }
     }
     if (!done) {
+      testsupport::remove_tree(dir);
       *why = std::string("no line \"") + ed.old_line + "\" in " + ed.file;
       return "";
     }
     std::string text;
     for (const std::string& l : lines) text += l + "\n";
-    spit(path, text);
+    write_file(path, text);
   }
   return dir;
 }
 
 RunResult run_kavo(const std::string& dir) {
-  RunResult r{-1, "", "", dir};
-  std::string out_path = dir + "/.stdout";
-  std::string err_path = dir + "/.stderr";
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    int fo = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int fe = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fo < 0 || fe < 0) _exit(126);
-    dup2(fo, 1);
-    dup2(fe, 2);
-    execl(KAVO_BIN, "kavo", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  if (WIFEXITED(st))
-    r.status = WEXITSTATUS(st);
-  else if (WIFSIGNALED(st))
-    r.status = 128 + WTERMSIG(st);
-  r.out = slurp(out_path);
-  r.err = slurp(err_path);
-  fs::remove(out_path);
-  fs::remove(err_path);
-  return r;
-}
-
-std::string diff_lines(const std::string& expected, const std::string& actual) {
-  if (expected == actual) return "";
-  std::vector<std::string> e = lines_of(expected), a = lines_of(actual);
-  size_t n = e.size() > a.size() ? e.size() : a.size();
-  for (size_t i = 0; i < n; ++i) {
-    std::string el = i < e.size() ? e[i] : "<no line>";
-    std::string al = i < a.size() ? a[i] : "<no line>";
-    if (el != al || i >= e.size() || i >= a.size()) {
-      std::string ruler;
-      for (size_t c = 1; c <= (el.size() > al.size() ? el.size() : al.size()); ++c)
-        ruler += static_cast<char>('0' + c % 10);
-      return "first difference at line " + std::to_string(i + 1) + ":\n         " + ruler +
-             "\nexpected [" + el + "]\nactual   [" + al + "]\n";
-    }
-  }
-  return "texts differ in their line ends (expected " + std::to_string(expected.size()) +
-         " bytes, got " + std::to_string(actual.size()) + ")\n";
+  testsupport::ChildRun how;
+  how.program = KAVO_BIN;
+  how.argv = {"kavo"};
+  how.dir = dir;
+  const testsupport::ChildResult c = testsupport::run_child(how);
+  // A program that could not be started counts as exit status 127, as from a shell.
+  return RunResult{c.started ? c.status : 127, c.out, c.err, dir};
 }
 
 const char* const kHeaderMasked =

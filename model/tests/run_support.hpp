@@ -1,6 +1,7 @@
 // Helpers of the end-to-end tests of kavo: copy an input set into a fresh directory, edit its
 // files line by line, run the program there and collect its exit status, standard output and
-// standard error; compare texts line by line with a column ruler on the first difference.
+// standard error; mask the clock of the run header.  Files, golden comparison, temporary
+// directories and the child run come from the shared test support (testing/).
 #pragma once
 
 #include <string>
@@ -40,16 +41,6 @@ std::string prepare(const std::string& name, const std::vector<Edit>& edits, std
 
 // Runs the kavo program in `dir` with no arguments.
 RunResult run_kavo(const std::string& dir);
-
-// Whole file as text ("" when it cannot be read); `exists` tells whether it could be opened.
-std::string slurp(const std::string& path, bool* exists = nullptr);
-void spit(const std::string& path, const std::string& text);
-
-// "" when equal; otherwise a report of the first differing line with a column ruler.
-std::string diff_lines(const std::string& expected, const std::string& actual);
-
-// Splits into lines (a final line feed does not start a new line).
-std::vector<std::string> lines_of(const std::string& text);
 
 // The run header of echo.out with the date and time masked as "dd-Mon-yy hh:mm:ss".
 extern const char* const kHeaderMasked;

@@ -8,15 +8,14 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "model/input.hpp"
 #include "model/solver.hpp"
 #include "model/state.hpp"
 #include "model/tests/solver_fixture.hpp"
+#include "testing/file_text.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace {
 
@@ -26,27 +25,15 @@ using kavo_test::set_boundary;
 using kavo_test::start_run;
 using kavo_test::Stream;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
+using testsupport::write_file;
 
 // Every test starts from a fresh state with echo.out open in a directory of its own and closes
 // the files it opened.
 class SolverChanges : public ::testing::Test {
  protected:
   void SetUp() override {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = ::testing::TempDir() + "solver_changes_" + info->name();
-    std::string cmd = "mkdir -p '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(tmp_.ok());
+    dir_ = tmp_.path();
   }
   void TearDown() override { close_all_units(); }
 
@@ -59,9 +46,10 @@ class SolverChanges : public ::testing::Test {
   std::string echo_text() {
     records::close(ldevices.unit[LD_ECHO]);
     ldevices.unit[LD_ECHO].kind = records::UNIT_CLOSED;
-    return read_file(echo_path_);
+    return testsupport::file_text(echo_path_);
   }
 
+  testsupport::TempDir tmp_{"solver_changes_"};
   std::string dir_;
   std::string echo_path_;
 };

@@ -3,15 +3,14 @@
 // steady-state run.  Expected lines are composed by hand from the format texts.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "model/solver.hpp"
 #include "model/state.hpp"
 #include "model/tests/solver_fixture.hpp"
+#include "testing/file_text.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace {
 
@@ -21,19 +20,10 @@ using kavo_test::set_boundary;
 using kavo_test::start_run;
 using kavo_test::Stream;
 
-std::vector<std::string> read_lines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
+using testsupport::file_text;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+std::vector<std::string> read_lines(const std::string& path) {
+  return testsupport::lines_of(file_text(path));
 }
 
 std::string dashes(int n) { return std::string(10, ' ') + std::string(n, '-'); }
@@ -41,10 +31,8 @@ std::string dashes(int n) { return std::string(10, ' ') + std::string(n, '-'); }
 class SolverOutput : public ::testing::Test {
  protected:
   void SetUp() override {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = ::testing::TempDir() + "solver_output_" + info->name();
-    std::string cmd = "mkdir -p '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(tmp_.ok());
+    dir_ = tmp_.path();
   }
   void TearDown() override { close_all_units(); }
 
@@ -60,6 +48,7 @@ class SolverOutput : public ::testing::Test {
   }
   std::string path(const char* name) const { return dir_ + "/" + name; }
 
+  testsupport::TempDir tmp_{"solver_output_"};
   std::string dir_;
 };
 
@@ -118,7 +107,7 @@ TEST_F(SolverOutput, DynamicRunEchoAndRecords) {
       "Concentration\n" + ten + "Location        Channel       Storage\n" + ten +
       "[L]            [mass/L^3]    [mass/L^3]\n" + dashes(41) + "\n" + ten +
       "    15.00       2.000E+00\n" + ten + "    20.00       2.000E+00\n";
-  EXPECT_EQ(read_file(path("echo.out")), want_echo);
+  EXPECT_EQ(file_text(path("echo.out")), want_echo);
 
   const std::vector<std::string> out = read_lines(path("out.dat"));
   const std::vector<std::string> want_out = {

@@ -14,6 +14,7 @@
 #include "model/solver.hpp"
 #include "model/state.hpp"
 #include "model/tests/solver_fixture.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace {
 
@@ -189,10 +190,12 @@ class SolverReference : public ::testing::Test {
   // Opens echo.out for the warning of the boundary change (after build, which resets the state).
   void open_echo() {
     fill_ldevices();
-    const std::string path = ::testing::TempDir() + "solver_reference_echo.out";
+    const std::string path = tmp_.file("echo.out");
     ASSERT_EQ(records::open_write(ldevices.unit[LD_ECHO], path.c_str(), 30), 0);
   }
   void TearDown() override { close_all_units(); }
+
+  testsupport::TempDir tmp_{"solver_reference_"};
 };
 
 TEST_F(SolverReference, ReactiveRunUnderSteadyFlowToTheLastBit) {

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "run_support.hpp"
+#include "testing/file_text.hpp"
+#include "testing/golden.hpp"
 
 using kavotest::Edit;
 
@@ -42,7 +44,7 @@ std::map<std::string, std::string> snapshot(const std::string& dir) {
     else if (fs::is_directory(e.symlink_status()))
       m[rel] = "directory";
     else
-      m[rel] = "file: " + kavotest::slurp(e.path().string());
+      m[rel] = "file: " + testsupport::file_text(e.path().string());
   }
   return m;
 }
@@ -107,7 +109,7 @@ TEST_P(RunFiles, OutputThatIsAnInputOrAnotherOutputIsRefusedAndNothingIsEmptied)
   kavotest::RunResult r = kavotest::run_kavo(dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(kavotest::diff_lines(c.err, r.err), "");
+  EXPECT_EQ(testsupport::golden_difference(c.err, r.err), "");
   auto after = snapshot(dir);
   // Outputs the run opened before the check that stopped it (empty or partly written) are the
   // only entries allowed to appear; every entry that was there is unchanged.
@@ -126,7 +128,7 @@ void echo_links_to_parameter_file(const std::string& dir) {
   ASSERT_EQ(symlink("params.inp", (dir + "/echo.out").c_str()), 0);
 }
 void echo_is_a_parameter_file(const std::string& dir) {
-  kavotest::spit(dir + "/echo.out", kavotest::slurp(dir + "/params.inp"));
+  testsupport::write_file(dir + "/echo.out", testsupport::file_text(dir + "/params.inp"));
 }
 void solute_output_links_to_flow_file(const std::string& dir) {
   ASSERT_EQ(symlink("flow.inp", (dir + "/solute1.out").c_str()), 0);
@@ -271,19 +273,19 @@ TEST_P(LocatedReadError, FileLineColumnsDescriptorTextAndHints) {
   ASSERT_FALSE(dir.empty()) << why;
   kavotest::RunDirGuard guard{dir};
   const std::string path = dir + "/" + c.file;
-  if (c.windows) kavotest::spit(path, crlf(kavotest::slurp(path)));
-  const std::string echo_golden = kavotest::slurp(kavotest::case_dir(A) + "/echo.expected");
+  if (c.windows) testsupport::write_file(path, crlf(testsupport::file_text(path)));
+  const std::string echo_golden = testsupport::file_text(kavotest::case_dir(A) + "/echo.expected");
   const auto before = snapshot(dir);
   kavotest::RunResult r = kavotest::run_kavo(dir);
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(changed_inputs(before, snapshot(dir)), "") << "the input files are kept as they are";
-  EXPECT_EQ(kavotest::diff_lines(c.out, r.out), "");
-  EXPECT_EQ(kavotest::diff_lines(c.err, r.err), "");
+  EXPECT_EQ(testsupport::golden_difference(c.out, r.out), "");
+  EXPECT_EQ(testsupport::golden_difference(c.err, r.err), "");
   // echo.out is what it would be without the location: the golden run's text up to the point
   // where this run stopped (with carriage returns the echoed title holds one, so only lines
   // edited in place are compared).
   if (!c.windows && c.old_line[0] != '\0') {
-    const std::string echo = kavotest::mask_clock(kavotest::slurp(dir + "/echo.out"));
+    const std::string echo = kavotest::mask_clock(testsupport::file_text(dir + "/echo.out"));
     EXPECT_EQ(echo_golden.compare(0, echo.size(), echo), 0) << echo;
   }
 }
@@ -368,17 +370,17 @@ TEST_P(FatalCheck, MessageOnScreenAndInEchoStatusTwoNoResult) {
   kavotest::RunResult r = kavotest::run_kavo(dir);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(changed_inputs(before, snapshot(dir)), "") << "the input files are kept as they are";
-  EXPECT_EQ(kavotest::diff_lines(std::string(c.message) + kNotice, r.out), "");
-  const std::string echo = kavotest::slurp(dir + "/echo.out");
+  EXPECT_EQ(testsupport::golden_difference(std::string(c.message) + kNotice, r.out), "");
+  const std::string echo = testsupport::file_text(dir + "/echo.out");
   const std::string msg = c.message;
   ASSERT_GE(echo.size(), msg.size());
-  EXPECT_EQ(kavotest::diff_lines(msg, echo.substr(echo.size() - msg.size())), "");
+  EXPECT_EQ(testsupport::golden_difference(msg, echo.substr(echo.size() - msg.size())), "");
   bool exists = true;
-  const std::string out = kavotest::slurp(dir + "/solute1.out", &exists);
+  const std::string out = testsupport::file_text(dir + "/solute1.out", &exists);
   if (c.records < 0)
     EXPECT_FALSE(exists) << "the final simulation is not reached";
   else
-    EXPECT_EQ(kavotest::lines_of(out).size(), static_cast<size_t>(c.records))
+    EXPECT_EQ(testsupport::lines_of(out).size(), static_cast<size_t>(c.records))
         << "the run stops at the flow set it cannot use:\n" << out;
 }
 
@@ -535,8 +537,8 @@ TEST_P(InputWarning, OnStandardErrorOnceAndNowhereElse) {
   kavotest::RunResult r = kavotest::run_kavo(dir);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(kavotest::diff_lines(c.err, r.err), "");
-  EXPECT_EQ(kavotest::slurp(dir + "/echo.out").find("kavo: warning"), std::string::npos);
+  EXPECT_EQ(testsupport::golden_difference(c.err, r.err), "");
+  EXPECT_EQ(testsupport::file_text(dir + "/echo.out").find("kavo: warning"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -648,7 +650,7 @@ TEST(InputWarningsOfTheExample, PecletAndCourantOnly) {
       "keep it at 2\n"
       "kavo: warning: reach 4: Courant number u*dt/dx = 1.01 above 1 (u = 0.2798 m/s, dt = 18 s, "
       "dx = 5 m)\n";
-  EXPECT_EQ(kavotest::diff_lines(expected, r.err), "");
+  EXPECT_EQ(testsupport::golden_difference(expected, r.err), "");
 }
 
 }  // namespace

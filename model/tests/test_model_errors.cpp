@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "run_support.hpp"
+#include "testing/file_text.hpp"
+#include "testing/golden.hpp"
 
 using kavotest::Edit;
 
@@ -360,7 +362,7 @@ TEST_P(FatalInputError, MessageOnScreenAndAtEndOfEcho) {
   kavotest::RunDirGuard guard{dir};
   kavotest::RunResult r = kavotest::run_kavo(dir);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(kavotest::diff_lines(std::string(c.message) + c.notice, r.out), "");
+  EXPECT_EQ(testsupport::golden_difference(std::string(c.message) + c.notice, r.out), "");
   // Standard error holds at most the warnings the input set earns, up to the point where the
   // run stopped: a prefix of its reviewed warnings (of the unedited set, unless the edit
   // changes them), ending at a line end.
@@ -368,20 +370,20 @@ TEST_P(FatalInputError, MessageOnScreenAndAtEndOfEcho) {
   auto w = own.find(c.name);
   const std::string warnings =
       w != own.end() ? w->second
-                     : kavotest::slurp(kavotest::case_dir(c.input_set) + "/warnings.expected");
+                     : testsupport::file_text(kavotest::case_dir(c.input_set) + "/warnings.expected");
   EXPECT_EQ(warnings.compare(0, r.err.size(), r.err), 0) << r.err;
   EXPECT_TRUE(r.err.empty() || r.err.back() == '\n') << r.err;
-  std::string echo = kavotest::slurp(dir + "/echo.out");
+  std::string echo = testsupport::file_text(dir + "/echo.out");
   const std::string msg = c.message;
   ASSERT_GE(echo.size(), msg.size());
-  EXPECT_EQ(kavotest::diff_lines(msg, echo.substr(echo.size() - msg.size())), "")
+  EXPECT_EQ(testsupport::golden_difference(msg, echo.substr(echo.size() - msg.size())), "")
       << "echo.out does not end with the message";
   static const std::map<std::string, std::string> before = echo_before_message();
   auto it = before.find(c.name);
   if (it != before.end()) {
     const std::string head = echo.substr(0, echo.size() - msg.size());
     ASSERT_GE(head.size(), it->second.size());
-    EXPECT_EQ(kavotest::diff_lines(it->second, head.substr(head.size() - it->second.size())), "")
+    EXPECT_EQ(testsupport::golden_difference(it->second, head.substr(head.size() - it->second.size())), "")
         << "echo before the message";
   }
 }
@@ -403,7 +405,7 @@ TEST(MissingFile, ParameterFileEndsEchoAfterItsNameLine) {
                          "          PARAMETER FILE     : nothere.inp                             \n"
                          "\n\n  Error: Input File Not Found.\n\n"
                          "  Missing Input File: nothere.inp                             \n\n\n";
-  EXPECT_EQ(kavotest::diff_lines(expected, kavotest::mask_clock(kavotest::slurp(dir + "/echo.out"))), "");
+  EXPECT_EQ(testsupport::golden_difference(expected, kavotest::mask_clock(testsupport::file_text(dir + "/echo.out"))), "");
 }
 
 TEST(MissingFile, ControlFileIsNamedRightJustifiedInForty) {
@@ -416,9 +418,9 @@ TEST(MissingFile, ControlFileIsNamedRightJustifiedInForty) {
   const std::string msg =
       "\n\n  Error: Input File Not Found.\n\n"
       "  Missing Input File:                              control.inp\n\n\n";
-  EXPECT_EQ(kavotest::diff_lines(msg, r.out), "");
-  EXPECT_EQ(kavotest::diff_lines(std::string(kavotest::kHeaderMasked) + msg,
-                                 kavotest::mask_clock(kavotest::slurp(dir + "/echo.out"))),
+  EXPECT_EQ(testsupport::golden_difference(msg, r.out), "");
+  EXPECT_EQ(testsupport::golden_difference(std::string(kavotest::kHeaderMasked) + msg,
+                                 kavotest::mask_clock(testsupport::file_text(dir + "/echo.out"))),
             "");
 }
 

@@ -20,6 +20,8 @@
 #include "model/solver.hpp"
 #include "model/state.hpp"
 #include "run_support.hpp"
+#include "testing/file_text.hpp"
+#include "testing/temp_dir.hpp"
 
 using namespace kavo;
 
@@ -31,10 +33,8 @@ class ModelState : public ::testing::Test {
     close_all_units();
     reset_state();
     fill_ldevices();
-    char tmpl[] = "/tmp/kavo_echo_XXXXXX";
-    char* d = mkdtemp(tmpl);
-    ASSERT_NE(d, nullptr);
-    dir_ = d;
+    dir_ = testsupport::make_temp_dir("kavo_echo_");
+    ASSERT_NE(dir_, "");
     ASSERT_EQ(records::open_write(ldevices.unit[LD_ECHO], (dir_ + "/echo.out").c_str(), 30), 0);
   }
   void TearDown() override {
@@ -44,7 +44,7 @@ class ModelState : public ::testing::Test {
 
   std::string echo_text() {
     close_unit(LD_ECHO);
-    return kavotest::slurp(dir_ + "/echo.out");
+    return testsupport::file_text(dir_ + "/echo.out");
   }
 
   // n equal segments of length len starting at xstart; centres computed as the reader does.

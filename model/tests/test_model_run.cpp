@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "run_support.hpp"
+#include "testing/file_text.hpp"
+#include "testing/golden.hpp"
 
 using kavotest::Edit;
 
@@ -30,7 +32,7 @@ kavotest::RunResult run_case(const std::string& name, const std::vector<Edit>& e
 // First `width` columns of every line.
 std::vector<std::string> first_columns(const std::string& text, size_t width) {
   std::vector<std::string> v;
-  for (const std::string& l : kavotest::lines_of(text)) v.push_back(l.substr(0, width));
+  for (const std::string& l : testsupport::lines_of(text)) v.push_back(l.substr(0, width));
   return v;
 }
 
@@ -45,14 +47,14 @@ TEST_P(GoldenEcho, EchoFileMatchesReviewedGolden) {
   // The input checks' warnings, and nothing else, on standard error (reviewed golden).
   bool have_warnings = false;
   const std::string warnings =
-      kavotest::slurp(kavotest::case_dir(name) + "/warnings.expected", &have_warnings);
+      testsupport::file_text(kavotest::case_dir(name) + "/warnings.expected", &have_warnings);
   ASSERT_TRUE(have_warnings) << "no golden warnings for " << name;
-  EXPECT_EQ(kavotest::diff_lines(warnings, r.err), "");
+  EXPECT_EQ(testsupport::golden_difference(warnings, r.err), "");
   bool exists = false;
-  std::string golden = kavotest::slurp(kavotest::case_dir(name) + "/echo.expected", &exists);
+  std::string golden = testsupport::file_text(kavotest::case_dir(name) + "/echo.expected", &exists);
   ASSERT_TRUE(exists) << "no golden echo for " << name;
-  std::string echo = kavotest::mask_clock(kavotest::slurp(r.dir + "/echo.out"));
-  EXPECT_EQ(kavotest::diff_lines(golden, echo), "");
+  std::string echo = kavotest::mask_clock(testsupport::file_text(r.dir + "/echo.out"));
+  EXPECT_EQ(testsupport::golden_difference(golden, echo), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(InputSets, GoldenEcho,
@@ -88,8 +90,8 @@ TEST(OutputFiles, SteadyStateProfilesPerSegment) {
       "  1.100000E+02  0.000000E+00\n"
       "  1.300000E+02  0.000000E+00\n"
       "  1.500000E+02  0.000000E+00\n";
-  EXPECT_EQ(kavotest::diff_lines(profile, kavotest::slurp(r.dir + "/profile.out")), "");
-  EXPECT_EQ(kavotest::diff_lines(sorbed, kavotest::slurp(r.dir + "/sorbed.out")), "");
+  EXPECT_EQ(testsupport::golden_difference(profile, testsupport::file_text(r.dir + "/profile.out")), "");
+  EXPECT_EQ(testsupport::golden_difference(sorbed, testsupport::file_text(r.dir + "/sorbed.out")), "");
 }
 
 TEST(ReactionRecords, SorptionRecordsFollowTheSoluteRecordWithoutDecay) {
@@ -102,12 +104,12 @@ TEST(ReactionRecords, SorptionRecordsFollowTheSoluteRecordWithoutDecay) {
                                     {"params.inp", "          0.0          0.0", "#"}});
   kavotest::RunDirGuard guard_r{r.dir};
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  std::string echo = kavotest::slurp(r.dir + "/echo.out");
+  std::string echo = testsupport::file_text(r.dir + "/echo.out");
   EXPECT_EQ(echo.find("Decay Coefficients"), std::string::npos);
   EXPECT_NE(echo.find("              2     0.000E+00   1.000E-04   0.000E+00   4.000E-01   8.000E-01\n"),
             std::string::npos);
   // Without storage decay in reach 2 its storage zone is at the background 0.8.
-  std::vector<std::string> prof = kavotest::lines_of(kavotest::slurp(r.dir + "/profile.out"));
+  std::vector<std::string> prof = testsupport::lines_of(testsupport::file_text(r.dir + "/profile.out"));
   ASSERT_EQ(prof.size(), 10u);
   EXPECT_EQ(prof[2], "  3.500000E+01  2.500000E+00  8.000000E-01");
 }
@@ -118,8 +120,8 @@ TEST(OutputFiles, EstimationFilesAreCreatedEvenWithoutEstimation) {
     kavotest::RunDirGuard guard_r{r.dir};
     ASSERT_EQ(r.status, 0) << name << r.out << r.err;
     bool par = false, nls = false;
-    kavotest::slurp(r.dir + "/parest.out", &par);
-    kavotest::slurp(r.dir + "/nlsq.out", &nls);
+    testsupport::file_text(r.dir + "/parest.out", &par);
+    testsupport::file_text(r.dir + "/nlsq.out", &nls);
     EXPECT_TRUE(par) << name;
     EXPECT_TRUE(nls) << name;
   }
@@ -132,8 +134,8 @@ TEST(OutputFiles, DynamicRecordsStartWithInitialConditions) {
   kavotest::RunResult a = run_case("dynamic_steady_flow", {});
   kavotest::RunDirGuard guard_a{a.dir};
   ASSERT_EQ(a.status, 0) << a.out << a.err;
-  std::string out = kavotest::slurp(a.dir + "/solute1.out");
-  std::vector<std::string> lines = kavotest::lines_of(out);
+  std::string out = testsupport::file_text(a.dir + "/solute1.out");
+  std::vector<std::string> lines = testsupport::lines_of(out);
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], "  0.000000E+00  1.000000E+00  1.000000E+00  1.000000E+00  1.000000E+00"
                       "  1.000000E+00  1.000000E+00");
@@ -148,9 +150,9 @@ TEST(OutputFiles, DynamicRecordsStartWithInitialConditions) {
   kavotest::RunResult b = run_case("dynamic_unsteady_reactive", {});
   kavotest::RunDirGuard guard_b{b.dir};
   ASSERT_EQ(b.status, 0) << b.out << b.err;
-  std::string sol = kavotest::slurp(b.dir + "/solute1.out");
-  std::string sor = kavotest::slurp(b.dir + "/sorbed1.out");
-  std::vector<std::string> sl = kavotest::lines_of(sol), so = kavotest::lines_of(sor);
+  std::string sol = testsupport::file_text(b.dir + "/solute1.out");
+  std::string sor = testsupport::file_text(b.dir + "/sorbed1.out");
+  std::vector<std::string> sl = testsupport::lines_of(sol), so = testsupport::lines_of(sor);
   ASSERT_EQ(sl.size(), 4u);
   ASSERT_EQ(so.size(), 4u);
   EXPECT_EQ(sl[0], "  0.000000E+00  5.000000E+00  5.000000E+00");
@@ -169,7 +171,7 @@ TEST(BundledExample, RunsToTheEndWithARecordPerPrintInterval) {
   kavotest::RunDirGuard guard_r{r.dir};
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "");
-  std::vector<std::string> lines = kavotest::lines_of(kavotest::slurp(r.dir + "/bromide.out"));
+  std::vector<std::string> lines = testsupport::lines_of(testsupport::file_text(r.dir + "/bromide.out"));
   ASSERT_EQ(lines.size(), 162u);
   EXPECT_EQ(lines[0], "  0.000000E+00  2.000000E-02  2.000000E-02  2.000000E-02  2.000000E-02");
   EXPECT_EQ(lines[161].substr(0, 14), "  8.050000E+00");
@@ -217,8 +219,8 @@ TEST(Limits, EveryCountAtItsLimitIsAccepted) {
   kavotest::RunDirGuard guard_r{r.dir};
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(kavotest::lines_of(kavotest::slurp(r.dir + "/profile.out")).size(), 5000u);
-  std::string echo = kavotest::slurp(r.dir + "/echo.out");
+  EXPECT_EQ(testsupport::lines_of(testsupport::file_text(r.dir + "/profile.out")).size(), 5000u);
+  std::string echo = testsupport::file_text(r.dir + "/echo.out");
   EXPECT_NE(echo.find("          Number of Spatial Segments    : 5000\n"), std::string::npos);
   EXPECT_NE(echo.find("          Number of Observations:200\n"), std::string::npos);
 }
@@ -246,7 +248,7 @@ TEST_P(OutputCount, RecordTimes) {
        {"params.inp", "    3    1  NBOUND IBOUND", "    1    1"}});
   kavotest::RunDirGuard guard_r{r.dir};
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  std::vector<std::string> got = first_columns(kavotest::slurp(r.dir + "/solute1.out"), 14);
+  std::vector<std::string> got = first_columns(testsupport::file_text(r.dir + "/solute1.out"), 14);
   std::vector<std::string> want(c.times.begin(), c.times.end());
   EXPECT_EQ(got, want);
 }
@@ -296,14 +298,14 @@ TEST_P(FieldsWithoutDecimalPoint, ReadAsTheSameNumbers) {
   kavotest::RunDirGuard guard_edited{edited.dir};
   ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
   ASSERT_EQ(edited.status, 0) << edited.out << edited.err;
-  EXPECT_EQ(kavotest::diff_lines(kavotest::mask_clock(kavotest::slurp(plain.dir + "/echo.out")),
-                                 kavotest::mask_clock(kavotest::slurp(edited.dir + "/echo.out"))),
+  EXPECT_EQ(testsupport::golden_difference(kavotest::mask_clock(testsupport::file_text(plain.dir + "/echo.out")),
+                                 kavotest::mask_clock(testsupport::file_text(edited.dir + "/echo.out"))),
             "");
   for (const char* f : c.outputs) {
     bool exists = false;
-    std::string want = kavotest::slurp(plain.dir + "/" + f, &exists);
+    std::string want = testsupport::file_text(plain.dir + "/" + f, &exists);
     ASSERT_TRUE(exists) << f;
-    EXPECT_EQ(kavotest::diff_lines(want, kavotest::slurp(edited.dir + "/" + f)), "") << f;
+    EXPECT_EQ(testsupport::golden_difference(want, testsupport::file_text(edited.dir + "/" + f)), "") << f;
   }
 }
 
