@@ -64,7 +64,7 @@ TEST(Bootstrap, IntervalsOnTheSyntheticExampleCoverTheTruth) {
                         &err),
             0)
       << err;
-  const std::vector<std::string> rows = mctest::lines_of(mctest::read(out + "/intervals.csv"));
+  const std::vector<std::string> rows = testsupport::lines_of(testsupport::file_text(out + "/intervals.csv"));
   ASSERT_EQ(rows.size(), 13u);   // 4 reaches x (dispersion, storage area, exchange)
   EXPECT_EQ(rows[0],
             "group,parameter,unit,estimate,linear_lower,linear_upper,bootstrap_p2.5,"
@@ -96,7 +96,7 @@ TEST(Bootstrap, IntervalsOnTheSyntheticExampleCoverTheTruth) {
   EXPECT_GE(covered, 10) << "true values inside the bootstrap intervals: " << covered << " of 12";
   // the linear limits are those of kavo's estimation report for the same fit
   EXPECT_EQ(mc::split_csv(rows[1])[4], "0.23901024000000001");
-  const std::vector<std::string> reps = mctest::lines_of(mctest::read(out + "/bootstrap.csv"));
+  const std::vector<std::string> reps = testsupport::lines_of(testsupport::file_text(out + "/bootstrap.csv"));
   EXPECT_EQ(reps.size(), 21u);
 }
 

@@ -1,9 +1,12 @@
-// Helpers of the kavo-mc tests: scratch copies of the bundled example, running a program from
-// an argument vector with its standard error captured, reading files.
+// Helpers of the kavo-mc tests: scratch copies of the bundled example and running a program
+// from an argument vector with its standard error captured.  Files as text come from the
+// shared test support (testing/file_text.hpp).
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "testing/file_text.hpp"
 
 namespace mctest {
 
@@ -16,11 +19,5 @@ std::string copy_example(const char* tag);
 // Runs argv[0] with the arguments; `err` receives its standard error.  Returns the exit status
 // (or 128 + signal).
 int run(const std::vector<std::string>& argv, std::string* err, const std::string& cwd = "");
-
-std::string read(const std::string& path);
-void write(const std::string& path, const std::string& text);
-
-// The lines of a text, without line feeds.
-std::vector<std::string> lines_of(const std::string& text);
 
 }  // namespace mctest

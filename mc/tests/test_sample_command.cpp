@@ -14,11 +14,11 @@
 namespace {
 
 using mctest::copy_example;
-using mctest::lines_of;
-using mctest::read;
+using testsupport::file_text;
+using testsupport::lines_of;
+using testsupport::write_file;
 using mctest::run;
 using mctest::temp_dir;
-using mctest::write;
 
 const char* const kFourReaches =
     "[run]\nsamples=%d\nseed=11\nbehavioural=0.1\n"
@@ -31,7 +31,7 @@ std::string spec_file(const std::string& dir, const char* fmt, int samples) {
   char text[2048];
   std::snprintf(text, sizeof text, fmt, samples);
   const std::string path = dir + "/spec.ini";
-  write(path, text);
+  write_file(path, text);
   return path;
 }
 
@@ -39,7 +39,7 @@ std::string spec_file(const std::string& dir, const char* fmt, int samples) {
 std::map<std::string, std::string> snapshot(const std::string& dir) {
   std::map<std::string, std::string> files;
   for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-    if (e.is_regular_file()) files[e.path().string()] = read(e.path().string());
+    if (e.is_regular_file()) files[e.path().string()] = file_text(e.path().string());
   return files;
 }
 
@@ -52,7 +52,7 @@ TEST(SampleCommand, SumsAreThoseKavoComputesForTheSampledValues) {
   ASSERT_EQ(run({KAVO_MC_BIN, "sample", rundir, spec, "-j", "2", "--out", out}, &err), 0) << err;
   EXPECT_EQ(snapshot(rundir), before) << "no file of the run directory may change";
 
-  const std::vector<std::string> rows = lines_of(read(out + "/samples.csv"));
+  const std::vector<std::string> rows = lines_of(file_text(out + "/samples.csv"));
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0],
             "index,reach.1.dispersion [L^2/s],reach.2.storage_area [L^2],reach.3.exchange [1/s],"
@@ -68,7 +68,7 @@ TEST(SampleCommand, SumsAreThoseKavoComputesForTheSampledValues) {
   // parameter (storage zone decay) does nothing in a conservative run: the engine's residual
   // sum of squares for the input values of every reach is the sample's sum of that reach.
   const std::string kdir = copy_example("sums_kavo");
-  std::string params = read(kdir + "/params.inp");
+  std::string params = file_text(kdir + "/params.inp");
   auto set_record = [&](const char* start, double disp, double area, double alpha) {
     const size_t at = params.find(start);
     ASSERT_NE(at, std::string::npos) << start;
@@ -85,8 +85,8 @@ TEST(SampleCommand, SumsAreThoseKavoComputesForTheSampledValues) {
   set_record("   50         250.         0.52", 0.52, a2, 7.0e-5);
   set_record("   50         250.         0.39", 0.39, 0.104, x3);
   set_record("   50         250.         0.65", d4, 0.26, 5.6e-5);
-  write(kdir + "/params.inp", params);
-  std::string est = read(kdir + "/estimation.inp");
+  write_file(kdir + "/params.inp", params);
+  std::string est = file_text(kdir + "/estimation.inp");
   for (const char* p : {"dispersion", "storage zone area", "exchange coefficient"}) {
     const std::string from = std::string("    0          0.0  ") + p;
     const size_t at = est.find(from);
@@ -96,9 +96,9 @@ TEST(SampleCommand, SumsAreThoseKavoComputesForTheSampledValues) {
   const size_t sd = est.find("    1          0.0  storage decay");
   ASSERT_NE(sd, std::string::npos);
   est[sd + 4] = '0';
-  write(kdir + "/estimation.inp", est);
+  write_file(kdir + "/estimation.inp", est);
   ASSERT_EQ(run({KAVO_BIN}, &err, kdir), 0) << err;
-  const std::vector<std::string> report = lines_of(read(kdir + "/estimation_report.out"));
+  const std::vector<std::string> report = lines_of(file_text(kdir + "/estimation_report.out"));
   std::vector<double> rss;
   for (const std::string& l : report)
     if (l.find("RESIDUAL SUM OF SQUARES FOR INPUT PARAMETER VALUES") != std::string::npos)
@@ -130,7 +130,7 @@ TEST(SampleCommand, ResultsAreTheSameForEveryJobCountAndSplit) {
               0)
         << err;
   // a shard holds only its own indices
-  const std::vector<std::string> s2 = lines_of(read(base + "/s2/samples.csv"));
+  const std::vector<std::string> s2 = lines_of(file_text(base + "/s2/samples.csv"));
   ASSERT_EQ(s2.size(), 9u);
   for (size_t i = 1; i < s2.size(); ++i) EXPECT_EQ(std::atol(s2[i].c_str()) % 3, 1) << s2[i];
   ASSERT_EQ(run({KAVO_MC_BIN, "merge", base + "/s3", base + "/s1", base + "/s2", "--out",
@@ -138,11 +138,11 @@ TEST(SampleCommand, ResultsAreTheSameForEveryJobCountAndSplit) {
                 &err),
             0)
       << err;
-  const std::string j1 = read(base + "/j1/samples.csv");
+  const std::string j1 = file_text(base + "/j1/samples.csv");
   ASSERT_EQ(lines_of(j1).size(), 25u);
-  EXPECT_EQ(read(base + "/j8/samples.csv"), j1);
-  EXPECT_EQ(read(base + "/merged/samples.csv"), j1);
-  EXPECT_EQ(read(base + "/merged/sensitivity.csv"), read(base + "/j1/sensitivity.csv"));
+  EXPECT_EQ(file_text(base + "/j8/samples.csv"), j1);
+  EXPECT_EQ(file_text(base + "/merged/samples.csv"), j1);
+  EXPECT_EQ(file_text(base + "/merged/sensitivity.csv"), file_text(base + "/j1/sensitivity.csv"));
   EXPECT_TRUE(std::filesystem::file_size(base + "/merged/dotty.png") > 1000);
 
   // merge refuses gaps and overlaps
@@ -169,23 +169,23 @@ TEST(SampleCommand, ResultsAreTheSameForEveryJobCountAndSplit) {
 TEST(SampleCommand, DispersionIsIdentifiableAndAnIneffectiveSedimentIsNot) {
   // Sorption switched on with every rate 0: the accessible sediment multiplies a zero rate.
   const std::string rundir = copy_example("ident");
-  std::string params = read(rundir + "/params.inp");
+  std::string params = file_text(rundir + "/params.inp");
   const std::string solute = "    1    0    0  one solute, no decay, no sorption";
   const size_t at = params.find(solute);
   ASSERT_NE(at, std::string::npos);
   std::string sorption = "    1    0    1  one solute, sorption with all rates 0\n";
   for (int r = 0; r < 4; ++r) sorption += "          0.0          0.0          2.0          1.0          0.0\n";
   params.replace(at, solute.size() + 1, sorption);
-  write(rundir + "/params.inp", params);
+  write_file(rundir + "/params.inp", params);
   const std::string spec = temp_dir("ident_spec") + "/spec.ini";
-  write(spec,
+  write_file(spec,
         "[run]\nsamples=200\nseed=3\n"
         "[reach.1.dispersion]\ndistribution=loguniform\nlow=0.05\nhigh=2.0\n"
         "[reach.1.sediment]\ndistribution=uniform\nlow=0\nhigh=5\n");
   const std::string out = temp_dir("ident_out");
   std::string err;
   ASSERT_EQ(run({KAVO_MC_BIN, "sample", rundir, spec, "-j", "4", "--out", out}, &err), 0) << err;
-  const std::vector<std::string> rows = lines_of(read(out + "/sensitivity.csv"));
+  const std::vector<std::string> rows = lines_of(file_text(out + "/sensitivity.csv"));
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0],
             "parameter,behavioural,others,ks_distance [-],ks_p [-],spearman_total [-],"
@@ -199,11 +199,11 @@ TEST(SampleCommand, DispersionIsIdentifiableAndAnIneffectiveSedimentIsNot) {
 TEST(SampleCommand, AnInvalidSampleIsRecordedAndTheRunGoesOn) {
   const std::string rundir = copy_example("invalid");
   const std::string spec = temp_dir("invalid_spec") + "/spec.ini";
-  write(spec, "[run]\nsamples=12\nseed=1\n[reach.2.storage_area]\ndistribution=uniform\nlow=-0.1\nhigh=0.1\n");
+  write_file(spec, "[run]\nsamples=12\nseed=1\n[reach.2.storage_area]\ndistribution=uniform\nlow=-0.1\nhigh=0.1\n");
   const std::string out = temp_dir("invalid_out");
   std::string err;
   ASSERT_EQ(run({KAVO_MC_BIN, "sample", rundir, spec, "-j", "3", "--out", out}, &err), 0) << err;
-  const std::vector<std::string> rows = lines_of(read(out + "/samples.csv"));
+  const std::vector<std::string> rows = lines_of(file_text(out + "/samples.csv"));
   ASSERT_EQ(rows.size(), 13u);
   int failed = 0, good = 0;
   for (size_t i = 1; i < rows.size(); ++i) {
@@ -245,7 +245,7 @@ TEST(SampleCommand, BadSpecFilesNameTheGroup) {
   };
   for (const Case& c : cases) {
     const std::string spec = dir + "/spec.ini";
-    write(spec, run_group + c.groups);
+    write_file(spec, run_group + c.groups);
     std::string err;
     EXPECT_EQ(run({KAVO_MC_BIN, "sample", rundir, spec, "--out", dir + "/out"}, &err), 1) << c.groups;
     EXPECT_EQ(err.rfind("kavo-mc: " + spec + ": " + c.message, 0), 0u) << err;
@@ -284,9 +284,9 @@ TEST(SampleCommand, RunDirectoryProblemsEndWithOneLine) {
       {[](const std::string& d) { std::filesystem::remove(d + "/control.inp"); }, "bootstrap",
        "control.inp: cannot be read"},
       {[](const std::string& d) {
-         std::string c = mctest::read(d + "/control.inp");
+         std::string c = testsupport::file_text(d + "/control.inp");
          c.replace(c.find("\nestimates.out"), 14, "\n../estimates.out");
-         mctest::write(d + "/control.inp", c);
+         testsupport::write_file(d + "/control.inp", c);
        },
        "sample", "control.inp: record 5 (../estimates.out) must be a relative name inside the run directory"},
   };
@@ -294,7 +294,7 @@ TEST(SampleCommand, RunDirectoryProblemsEndWithOneLine) {
     const std::string rundir = mctest::copy_example("rundir");
     c.spoil(rundir);
     const std::string spec = mctest::temp_dir("rundir_spec") + "/spec.ini";
-    mctest::write(spec, "[run]\nsamples=3\nseed=1\n[reach.1.dispersion]\ndistribution=uniform\nlow=0.1\nhigh=1\n");
+    testsupport::write_file(spec, "[run]\nsamples=3\nseed=1\n[reach.1.dispersion]\ndistribution=uniform\nlow=0.1\nhigh=1\n");
     std::vector<std::string> argv = {KAVO_MC_BIN, c.command, rundir};
     if (std::string(c.command) == "sample") argv.push_back(spec);
     std::string err;
