@@ -2,7 +2,6 @@
 // program on two finished kavo runs (runs/), whose tables must hold the values computed by
 // hand from the input files and the estimates of the runs' reports.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,9 @@
 #include <vector>
 
 #include "report/reach_metrics.hpp"
+#include "testing/child_run.hpp"
+#include "testing/file_text.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 using kavoreport::ReachMetrics;
@@ -67,30 +69,22 @@ struct ReportRun {
   std::string out, err, dir;
 };
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::file_text;
 
 // Copies run directory `name` of runs/ to a fresh folder and runs kavo-report with `args`
 // (RUNDIR stands for that folder).
 ReportRun run_report(const char* name, const std::vector<std::string>& args) {
-  char tmpl[] = "/tmp/kavo_report_test_XXXXXX";
-  ReportRun r{-1, "", "", mkdtemp(tmpl)};
+  ReportRun r{-1, "", "", testsupport::make_temp_dir("kavo_report_test_")};
   if (name != nullptr)
     for (const auto& e : fs::directory_iterator(std::string(KAVO_REPORT_RUNS) + "/" + name))
       fs::copy_file(e.path(), r.dir + "/" + e.path().filename().string());
-  std::string cmd = std::string("'") + KAVO_REPORT_BIN + "'";
-  for (const std::string& a : args) cmd += " '" + (a == "RUNDIR" ? r.dir : a) + "'";
-  cmd += " >'" + r.dir + ".out' 2>'" + r.dir + ".err'";
-  const int st = std::system(cmd.c_str());
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  r.out = slurp(r.dir + ".out");
-  r.err = slurp(r.dir + ".err");
-  fs::remove(r.dir + ".out");
-  fs::remove(r.dir + ".err");
+  testsupport::ChildRun how;
+  how.argv = {KAVO_REPORT_BIN};
+  for (const std::string& a : args) how.argv.push_back(a == "RUNDIR" ? r.dir : a);
+  const testsupport::ChildResult c = testsupport::run_child(how);
+  r.status = c.status;
+  r.out = c.out;
+  r.err = c.err;
   return r;
 }
 
@@ -161,7 +155,7 @@ TEST(KavoReport, BundledStudyTablesPlotAndSummary) {
   // inflow above it, 2e-5 m2/s over 125 m in reach 2, 4e-5 m2/s over 125 m in reach 4) and the
   // estimates of estimation_report.out: u = Q/A, DaI = alpha (1 + A/As) L/u,
   // ts = As/(alpha A), F = (1 - exp(-200 alpha/u)) As/(A + As), Pe = u (L/n)/D.
-  const std::string reaches = slurp(rep + "/reaches.csv");
+  const std::string reaches = file_text(rep + "/reaches.csv");
   EXPECT_EQ(reaches.substr(0, reaches.find('\n')), kReachesHeader);
   expect_reaches(reaches,
                  {{150, 0.125 / 0.35, 0.24942902, 0.35, 0.099133127, 0.49459180e-4, 0.0941136215,
@@ -173,9 +167,9 @@ TEST(KavoReport, BundledStudyTablesPlotAndSummary) {
                   {250, 0.135 / 0.50, 0.45785113, 0.50, 0.20261725, 0.81307520e-4, 0.2610654202,
                    4983.973192, 0.01685550985, 2.948556663}},
                  "tracer");
-  const auto est = csv(slurp(rep + "/estimates.csv"));
+  const auto est = csv(file_text(rep + "/estimates.csv"));
   ASSERT_EQ(est.size(), 13u);
-  EXPECT_EQ(slurp(rep + "/estimates.csv").substr(0, std::string(kEstimatesHeader).size()), kEstimatesHeader);
+  EXPECT_EQ(file_text(rep + "/estimates.csv").substr(0, std::string(kEstimatesHeader).size()), kEstimatesHeader);
   const std::vector<std::string> first = {"1", "dispersion coefficient [m2/s]", "0.24942902",
                                           "0.23901024", "0.25984779",
                                           "PARAMETER AND RESIDUAL SUM OF SQUARES CONVERGENCE"};
@@ -185,7 +179,7 @@ TEST(KavoReport, BundledStudyTablesPlotAndSummary) {
                                          "RESIDUAL SUM OF SQUARES CONVERGENCE"};
   EXPECT_EQ(est[12], last);
   // Four sites: four bands of 520 pixels below a 120-pixel margin.
-  EXPECT_EQ(png_size(slurp(rep + "/fit.png")), std::make_pair(1400, 120 + 4 * 520));
+  EXPECT_EQ(png_size(file_text(rep + "/fit.png")), std::make_pair(1400, 120 + 4 * 520));
   EXPECT_FALSE(fs::exists(rep + "/.fit.gp"));
   EXPECT_FALSE(fs::exists(rep + "/fit.png.part"));
   // Only reach 1 (DaI 0.094) is flagged.
@@ -206,13 +200,13 @@ TEST(KavoReport, IterationLimitGroupOfTwoReachesWithoutLimits) {
   const std::string rep = r.dir + "/report";
   // One group (reaches 1 and 2, reach 1 without samples) with the channel area estimated:
   // both reaches get the group's estimates; u = 0.1/0.54326821; L/n = 10 m in both reaches.
-  expect_reaches(slurp(rep + "/reaches.csv"),
+  expect_reaches(file_text(rep + "/reaches.csv"),
                  {{200, 0.1 / 0.54326821, 1.9759970, 0.54326821, 0.31473512, 0.46216247e-4,
                    0.1368934694, 12535.34348, 0.01796538959, 0.9315355353},
                   {300, 0.1 / 0.54326821, 1.9759970, 0.54326821, 0.31473512, 0.46216247e-4,
                    0.2053402042, 12535.34348, 0.01796538959, 0.9315355353}},
                  "iteration_limit");
-  const auto est = csv(slurp(rep + "/estimates.csv"));
+  const auto est = csv(file_text(rep + "/estimates.csv"));
   ASSERT_EQ(est.size(), 5u);
   const char* const names[4] = {"dispersion coefficient [m2/s]", "channel area [m2]",
                                 "storage zone area [m2]", "storage zone exchange coefficient [1/s]"};
@@ -222,7 +216,7 @@ TEST(KavoReport, IterationLimitGroupOfTwoReachesWithoutLimits) {
                                            "ITERATION LIMIT REACHED"};
     EXPECT_EQ(est[k + 1], want);
   }
-  EXPECT_EQ(png_size(slurp(rep + "/fit.png")), std::make_pair(1400, 120 + 520));
+  EXPECT_EQ(png_size(file_text(rep + "/fit.png")), std::make_pair(1400, 120 + 520));
   EXPECT_NE(r.out.find("group 1-2: ITERATION LIMIT REACHED (no confidence limits)"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("poorly identifiable"), std::string::npos) << r.out;
   fs::remove_all(r.dir);
@@ -239,7 +233,7 @@ TEST(KavoReport, UnsteadyFlowAndAReportWithoutEstimatesTable) {
   // Reach 1: u = 2/1.05, DaI = 0, ts = inf, F = 0, Pe = 10 u.
   // Reach 2: u = 2/1.75, DaI = 1e-4 * 4.5 * 50 / u = 0.0196875, ts = 0.5/(1e-4 * 1.75),
   //          F = (1 - exp(-0.02/u)) * 0.5/2.25, Pe = 10 u.
-  const std::string reaches = slurp(rep + "/reaches.csv");
+  const std::string reaches = file_text(rep + "/reaches.csv");
   const auto rows = csv(reaches);
   ASSERT_EQ(rows.size(), 3u) << reaches;
   EXPECT_EQ(rows[1][8], "inf");   // storage residence time without exchange
@@ -251,7 +245,7 @@ TEST(KavoReport, UnsteadyFlowAndAReportWithoutEstimatesTable) {
         (1 - std::exp(-0.02 / u2)) * 0.5 / 2.25, 10 * u2}},
       "unsteady_flow");
   // No stop line and no estimates table: the values of parest.out, empty limits.
-  const auto est = csv(slurp(rep + "/estimates.csv"));
+  const auto est = csv(file_text(rep + "/estimates.csv"));
   ASSERT_EQ(est.size(), 5u);
   const std::vector<std::string> area = {"1", "channel area [m2]", "1.05", "", "",
                                          "not in the report"};
@@ -263,7 +257,7 @@ TEST(KavoReport, UnsteadyFlowAndAReportWithoutEstimatesTable) {
             std::string::npos) << r.out;
   EXPECT_NE(r.out.find("reach 2: u = 1.143 m/s, DaI = 0.0197, cell Peclet number = 11.4  DaI outside"),
             std::string::npos) << r.out;
-  EXPECT_EQ(png_size(slurp(rep + "/fit.png")), std::make_pair(1400, 120 + 520));
+  EXPECT_EQ(png_size(file_text(rep + "/fit.png")), std::make_pair(1400, 120 + 520));
   fs::remove_all(r.dir);
 }
 
