@@ -99,7 +99,10 @@ ChildResult run_child(const ChildRun& how) {
     posix_spawn_file_actions_adddup2(&fa, in_pipe[0], 0);
   else
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, out_pipe[1], 1);
+  if (how.stdout_file.empty())
+    posix_spawn_file_actions_adddup2(&fa, out_pipe[1], 1);
+  else
+    posix_spawn_file_actions_addopen(&fa, 1, how.stdout_file.c_str(), O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&fa, err_pipe[1], 2);
   if (!how.dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, how.dir.c_str());
   posix_spawnattr_t attr;

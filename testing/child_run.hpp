@@ -17,6 +17,8 @@ struct ChildRun {
   std::vector<std::string> env;   // "NAME=value" entries put in (replacing the same NAME)
   std::vector<std::string> unset; // names taken out of the environment
   double timeout_seconds = 0;     // 0: no time limit
+  std::string stdout_file;        // when set, standard output goes to this existing file (it
+                                  // is opened for writing, not created) instead of `out`
 };
 
 struct ChildResult {

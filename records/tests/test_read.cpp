@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "records.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace {
 
@@ -304,8 +306,11 @@ TEST(ReadTrace, FailurePastTheRecordedFieldsBlamesNoField) {
 }
 
 TEST(ReadLine, PaddingCuttingAndEndOfFile) {
-  char path[] = "/tmp/records_readline_XXXXXX";
-  int fd = mkstemp(path);
+  testsupport::TempDir dir("records_readline_");
+  ASSERT_TRUE(dir.ok());
+  const std::string path_text = dir.file("records.txt");
+  const char* path = path_text.c_str();
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(fd, 0);
   std::string longline(600, 'L');
   longline[499] = 'E';

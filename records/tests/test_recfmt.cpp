@@ -8,10 +8,11 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "records.hpp"
+#include "testing/child_run.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace {
 
@@ -21,58 +22,18 @@ struct ToolRun {
   std::string err;
 };
 
-std::string drain(int fd) {
-  std::string s;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
-  return s;
-}
-
 // Runs recfmt with `args` and `input` on standard input (no shell involved); its standard
 // output goes to `out_file` when one is named (it is then not captured).
 ToolRun recfmt(const std::vector<std::string>& args, const std::string& input,
                const char* out_file = nullptr) {
-  char in_path[] = "/tmp/recfmt_in_XXXXXX";
-  char out_path[] = "/tmp/recfmt_out_XXXXXX";
-  char err_path[] = "/tmp/recfmt_err_XXXXXX";
-  int in = mkstemp(in_path);
-  int out = mkstemp(out_path);
-  int err = mkstemp(err_path);
-  EXPECT_EQ(write(in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  lseek(in, 0, SEEK_SET);
-  std::vector<char*> argv;
-  std::string prog = RECFMT_PATH;
-  argv.push_back(prog.data());
-  std::vector<std::string> copy = args;
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in, 0);
-    if (out_file) {
-      int fd = open(out_file, O_WRONLY);
-      if (fd < 0) _exit(126);
-      dup2(fd, 1);
-    } else {
-      dup2(out, 1);
-    }
-    dup2(err, 2);
-    execv(prog.c_str(), argv.data());
-    _exit(127);
-  }
-  int wst = 0;
-  waitpid(pid, &wst, 0);
-  lseek(out, 0, SEEK_SET);
-  lseek(err, 0, SEEK_SET);
-  ToolRun r{WIFEXITED(wst) ? WEXITSTATUS(wst) : -1, drain(out), drain(err)};
-  ::close(in);
-  ::close(out);
-  ::close(err);
-  unlink(in_path);
-  unlink(out_path);
-  unlink(err_path);
-  return r;
+  testsupport::ChildRun how;
+  how.argv = {RECFMT_PATH};
+  how.argv.insert(how.argv.end(), args.begin(), args.end());
+  how.feed_input = true;
+  how.input = input;
+  if (out_file != nullptr) how.stdout_file = out_file;
+  const testsupport::ChildResult r = testsupport::run_child(how);
+  return ToolRun{r.exit_code, r.out, r.err};
 }
 
 struct ToolCase {
@@ -219,8 +180,11 @@ TEST(FatalLayer, InternalReadDiagnostic) {
 }
 
 TEST(FatalLayer, FileDiagnosticNamesFileAndRecord) {
-  char path[] = "/tmp/records_fatal_XXXXXX";
-  int fd = mkstemp(path);
+  testsupport::TempDir dir("records_fatal_");
+  ASSERT_TRUE(dir.ok());
+  const std::string path_text = dir.file("records.txt");
+  const char* path = path_text.c_str();
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, "a\nb\n", 4), 4);
   ::close(fd);

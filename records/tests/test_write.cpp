@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "helpers.hpp"
 #include "records.hpp"
+#include "testing/temp_dir.hpp"
 
 using rectest::bracketed;
 using rectest::va;
@@ -326,8 +328,11 @@ TEST(WriteFreeForm, FatalNotice) {
 namespace {
 
 TEST(WriteFile, RecordsEndWithOneLineFeed) {
-  char path[] = "/tmp/records_write_XXXXXX";
-  int fd = mkstemp(path);
+  testsupport::TempDir dir("records_write_");
+  ASSERT_TRUE(dir.ok());
+  const std::string path_text = dir.file("records.txt");
+  const char* path = path_text.c_str();
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(fd, 0);
   ::close(fd);
   records::Unit u;
@@ -383,8 +388,11 @@ TEST(WriteFile, RefusedWritesAreErrorsNotSuccess) {
   EXPECT_STREQ(st.file, "/dev/full");
 
   // Units that had nothing refused close without an error, also one open for reading.
-  char path[] = "/tmp/records_close_XXXXXX";
-  int fd = mkstemp(path);
+  testsupport::TempDir dir("records_close_");
+  ASSERT_TRUE(dir.ok());
+  const std::string path_text = dir.file("records.txt");
+  const char* path = path_text.c_str();
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(fd, 0);
   ::close(fd);
   ASSERT_EQ(records::open_write(u, path, 9), 0);
