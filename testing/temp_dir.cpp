@@ -10,9 +10,13 @@
 
 namespace testsupport {
 
-std::string make_temp_dir(const char* prefix) {
+std::string temp_root() {
   const char* base = std::getenv("TMPDIR");
-  std::string tmpl = (base != nullptr && base[0] != '\0') ? base : "/tmp";
+  return (base != nullptr && base[0] != '\0') ? base : "/tmp";
+}
+
+std::string make_temp_dir(const char* prefix) {
+  std::string tmpl = temp_root();
   tmpl += "/";
   tmpl += prefix;
   tmpl += "XXXXXX";

@@ -6,6 +6,10 @@
 
 namespace testsupport {
 
+// The folder that temporary directories are made in: $TMPDIR when it is set and not empty,
+// else /tmp.
+std::string temp_root();
+
 // Makes a fresh directory "<TMPDIR or /tmp>/<prefix>XXXXXX" readable only by its owner.
 // Returns its path, or "" when it cannot be made.
 std::string make_temp_dir(const char* prefix);

@@ -7,14 +7,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "despike.hpp"
+#include "testing/file_text.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace {
 
@@ -32,30 +33,14 @@ std::unique_ptr<SpikeSeries> new_series() {
   return s;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
+using testsupport::file_exists;
+using testsupport::file_text;
+using testsupport::write_file;
 
 std::string make_temp_dir() {
-  const char* base = getenv("TMPDIR");
-  std::string t = std::string(base && *base ? base : "/tmp") + "/despike_test_XXXXXX";
-  std::vector<char> buf(t.begin(), t.end());
-  buf.push_back('\0');
-  EXPECT_NE(mkdtemp(buf.data()), nullptr);
-  return std::string(buf.data());
+  const std::string d = testsupport::make_temp_dir("despike_test_");
+  EXPECT_NE(d, "");
+  return d;
 }
 
 // ---- readers ------------------------------------------------------------------------------------
@@ -608,13 +593,12 @@ class PlotScripts : public testing::Test {
     setenv("PATH", old_path.c_str(), 1);
     unsetenv("GNUPLOT_RECORD_DIR");
     unsetenv("GNUPLOT_RECORD_STATUS");
-    std::string cmd = "rm -rf '" + dir + "'";
-    EXPECT_EQ(system(cmd.c_str()), 0);
+    EXPECT_TRUE(testsupport::remove_tree(dir));
   }
   std::string recorded(int call, const char* name) {
     char num[8];
     snprintf(num, sizeof num, "%03d-", call);
-    return read_file(dir + "/rec/" + num + name);
+    return file_text(dir + "/rec/" + num + name);
   }
   std::string dir, old_path;
 };
@@ -637,7 +621,7 @@ TEST_F(PlotScripts, PhaseSpaceScript) {
             "g(x)=sin(0.250000)*x+cos(0.250000)*-((1-(x*x)/(a*a))*b*b)**0.5\n"
             "plot f(x) with lines lt 1,g(x) with lines lt 1,'/c/u_d2u.plt' using 1:2 with points\n");
   // gnuplot ran on the script itself, without a shell between.
-  std::string log = read_file(dir + "/rec/calls.log");
+  std::string log = file_text(dir + "/rec/calls.log");
   EXPECT_NE(log.find("\t" + script + "\n"), std::string::npos) << log;
 }
 
@@ -707,9 +691,8 @@ TEST(RealGnuplot, ReturnsAndReadsQuotedPath) {
                        2, 1.0, 0.0, 0),
             0);
   EXPECT_EQ(chdir(cwd), 0);
-  EXPECT_FALSE(exists(dir + "/ran"));
-  std::string cmd = "rm -rf '" + dir + "'";
-  EXPECT_EQ(system(cmd.c_str()), 0);
+  EXPECT_FALSE(file_exists(dir + "/ran"));
+  EXPECT_TRUE(testsupport::remove_tree(dir));
 }
 
 // ---- files --------------------------------------------------------------------------------------
@@ -722,9 +705,9 @@ TEST(Files, ReplacementIsAtomicAndKeepsThePermissions) {
   SpikeReplacement r;
   ASSERT_EQ(spike_replace_open(target.c_str(), &r), 0);
   fputs("new\n", r.f);
-  EXPECT_EQ(read_file(target), "old\n");  // untouched until the commit
+  EXPECT_EQ(file_text(target), "old\n");  // untouched until the commit
   ASSERT_EQ(spike_replace_commit(&r), 0);
-  EXPECT_EQ(read_file(target), "new\n");
+  EXPECT_EQ(file_text(target), "new\n");
   struct stat st;
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -733,21 +716,22 @@ TEST(Files, ReplacementIsAtomicAndKeepsThePermissions) {
   fputs("lost\n", r.f);
   std::string temp = r.temp;
   spike_replace_abort(&r);
-  EXPECT_EQ(read_file(target), "new\n");
-  EXPECT_FALSE(exists(temp));
+  EXPECT_EQ(file_text(target), "new\n");
+  EXPECT_FALSE(file_exists(temp));
 
   EXPECT_EQ(spike_replace_open((dir + "/missing/1.vel").c_str(), &r), -1);
-  std::string cmd = "rm -rf '" + dir + "'";
-  EXPECT_EQ(system(cmd.c_str()), 0);
+  EXPECT_TRUE(testsupport::remove_tree(dir));
 }
 
-// Names in `dir` that hold ".tmp" (replacements or copies left behind).
+// Names in `dir` that hold ".tmp" (replacements or copies left behind); none when `dir` cannot be
+// listed.
 int temporaries(const std::string& dir) {
-  std::string cmd = "ls -a '" + dir + "' | grep -c '\\.tmp'";
-  FILE* p = popen(cmd.c_str(), "r");
-  int n = -1;
-  if (p && fscanf(p, "%d", &n) != 1) n = -1;
-  if (p) pclose(p);
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir, ec);
+  if (ec) return 0;
+  int n = 0;
+  for (const auto& e : it)
+    if (e.path().filename().string().find(".tmp") != std::string::npos) ++n;
   return n;
 }
 
@@ -818,16 +802,16 @@ TEST(Files, ReplacementKeepsTheRawRecord) {
     }
     fputs("new\n", r.f);
     EXPECT_EQ(spike_replace_commit_raw(&r), c.status);
-    EXPECT_EQ(read_file(target), c.target_after);
+    EXPECT_EQ(file_text(target), c.target_after);
     EXPECT_EQ(temporaries(dir), 0);
     struct stat st;
     if (!c.orig_after) {
-      EXPECT_FALSE(exists(orig));
+      EXPECT_FALSE(file_exists(orig));
     } else {
       ASSERT_EQ(lstat(orig.c_str(), &st), 0);
       EXPECT_EQ(S_ISREG(st.st_mode), c.orig_regular);
       if (c.orig_regular) {
-        EXPECT_EQ(read_file(orig), c.orig_after);
+        EXPECT_EQ(file_text(orig), c.orig_after);
       }
     }
     if (c.status == 0) {
@@ -835,18 +819,17 @@ TEST(Files, ReplacementKeepsTheRawRecord) {
       EXPECT_EQ(lstat(target.c_str(), &st), 0);
       EXPECT_TRUE(S_ISREG(st.st_mode));
       write_file(target, "edited in place\n");
-      EXPECT_EQ(read_file(orig), c.orig_after);
-      if (exists(dir + "/second name")) {
+      EXPECT_EQ(file_text(orig), c.orig_after);
+      if (file_exists(dir + "/second name")) {
         write_file(dir + "/second name", "edited through its other name\n");
-        EXPECT_EQ(read_file(orig), c.orig_after);
+        EXPECT_EQ(file_text(orig), c.orig_after);
       }
     }
     if (c.status == 0 && std::string(c.orig_after) == "raw\n") {
       ASSERT_EQ(stat(orig.c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 07777, before.st_mode & 07777);  // the permissions of the raw file
     }
-    std::string cmd = "rm -rf '" + dir + "'";
-    EXPECT_EQ(system(cmd.c_str()), 0);
+    EXPECT_TRUE(testsupport::remove_tree(dir));
   }
 }
 
@@ -903,21 +886,20 @@ TEST(Files, OriginalIsKeptOnce) {
   write_file(target, "raw\n1 2 3\n");
   chmod(target.c_str(), 0604);
   ASSERT_EQ(spike_keep_original(target), 0);
-  EXPECT_EQ(read_file(target + ".orig"), "raw\n1 2 3\n");
+  EXPECT_EQ(file_text(target + ".orig"), "raw\n1 2 3\n");
   struct stat st;
   ASSERT_EQ(stat((target + ".orig").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0604u);  // the permissions of the raw file
   write_file(target, "despiked\n");
   ASSERT_EQ(spike_keep_original(target), 0);
-  EXPECT_EQ(read_file(target + ".orig"), "raw\n1 2 3\n");  // never overwritten
+  EXPECT_EQ(file_text(target + ".orig"), "raw\n1 2 3\n");  // never overwritten
   EXPECT_EQ(spike_keep_original(dir + "/none.vel"), -1);
-  EXPECT_FALSE(exists(dir + "/none.vel.orig"));
+  EXPECT_FALSE(file_exists(dir + "/none.vel.orig"));
   // The copy itself tells a missing source (1) from a copy that cannot be made (-1).
   EXPECT_EQ(spike_copy_file((dir + "/none.vel").c_str(), (dir + "/copy").c_str()), 1);
   EXPECT_EQ(spike_copy_file(target.c_str(), (dir + "/missing/copy").c_str()), -1);
-  EXPECT_FALSE(exists(dir + "/copy"));
-  std::string cmd = "rm -rf '" + dir + "'";
-  EXPECT_EQ(system(cmd.c_str()), 0);
+  EXPECT_FALSE(file_exists(dir + "/copy"));
+  EXPECT_TRUE(testsupport::remove_tree(dir));
 }
 
 }  // namespace

@@ -8,17 +8,18 @@
 #include <string>
 
 #include "settings.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace {
 
 const char* kVars[] = {"CAMPAIGN_MEASUREMENT_ROOT", "CAMPAIGN_EVALUATION_ROOT", "CAMPAIGN_TOOL_DIR",
                        "CAMPAIGN_ANALYSIS_DIR", "CAMPAIGN_TEMP_DIR", "CAMPAIGN_PIXMAP_DIR"};
 
+// The folders of the test outlive each test: GLib keeps the home of the first one for the rest
+// of the program.  They are removed when the program ends.
 struct Env {
-  std::string dir;
+  std::string dir = testsupport::program_temp_dir("settings");
   Env() {
-    char tmpl[] = "/tmp/settingsXXXXXX";
-    dir = g_mkdtemp(tmpl);
     for (const char* v : kVars) unsetenv(v);
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     setenv("HOME", (dir + "/home").c_str(), 1);
@@ -82,7 +83,7 @@ TEST(Settings, KeyFileUnderDotConfigWithoutXdgAndEmptyValuesCountAsUnset) {
   // Without XDG_CONFIG_HOME the key file is ~/.config/campaign/settings.ini, where ~ is the home
   // GLib uses (a folder of this test, see above).
   std::string home = g_get_home_dir();
-  ASSERT_EQ(home.rfind("/tmp/settings", 0), 0u) << home;
+  ASSERT_EQ(home.rfind(testsupport::temp_root() + "/settings", 0), 0u) << home;
   setenv("XDG_CONFIG_HOME", "", 1);
   ASSERT_EQ(g_mkdir_with_parents((home + "/.config/campaign").c_str(), 0700), 0);
   FILE* f = fopen((home + "/.config/campaign/settings.ini").c_str(), "w");

@@ -9,20 +9,12 @@
 #include <vector>
 
 #include "support.hpp"
+#include "testing/file_text.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace {
 
-std::string make_dir(const char* tmpl) {
-  char buf[256];
-  snprintf(buf, sizeof buf, "%s", tmpl);
-  return std::string(g_mkdtemp(buf));
-}
-
-void touch(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  fclose(f);
-}
+void touch(const std::string& path) { ASSERT_TRUE(testsupport::write_file(path, "")); }
 
 // A window holding a box with one entry, as a window constructor registers them: the window on
 // itself under `window_name`, the entry under `entry_name` (the box is not registered).
@@ -74,8 +66,10 @@ TEST(Support, LookupFindsOnlyWidgetsOfItsOwnWindow) {
 
 TEST(Support, DirectoryAddedLastIsSearchedFirst) {
   clear_pixmap_directories();
-  std::string a = make_dir("/tmp/pixA.XXXXXX");
-  std::string b = make_dir("/tmp/pixB.XXXXXX");
+  testsupport::TempDir a_dir("pixA.");
+  std::string a = a_dir.path();
+  testsupport::TempDir b_dir("pixB.");
+  std::string b = b_dir.path();
   touch(a + "/both.png");
   touch(b + "/both.png");
   touch(a + "/only_a.png");
@@ -209,7 +203,8 @@ TEST(Support, RegistryHoldsWidgetsUntilTheWindowIsDestroyed) {
 
 TEST(Support, MissingWidgetOrPixmapIsAWarningNamingIt) {
   clear_pixmap_directories();
-  std::string dir = make_dir("/tmp/pixW.XXXXXX");
+  testsupport::TempDir pixmaps("pixW.");
+  std::string dir = pixmaps.path();
   touch(dir + "/broken.png");  // exists, but is no image
   add_pixmap_directory(dir.c_str());
   GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -262,7 +257,8 @@ TEST(Support, MissingWidgetOrPixmapIsAWarningNamingIt) {
 
 TEST(Support, FoundPixmapIsShownAndLoaded) {
   clear_pixmap_directories();
-  std::string dir = make_dir("/tmp/pixF.XXXXXX");
+  testsupport::TempDir pixmaps("pixF.");
+  std::string dir = pixmaps.path();
   GdkPixbuf* src = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 3, 2);
   gdk_pixbuf_fill(src, 0x336699ff);
   ASSERT_TRUE(gdk_pixbuf_save(src, (dir + "/logo.png").c_str(), "png", nullptr, nullptr));

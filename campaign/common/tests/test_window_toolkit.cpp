@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "testing/temp_dir.hpp"
 #include "window_toolkit.hpp"
 
 namespace {
@@ -96,9 +97,9 @@ int main(int argc, char** argv) {
   if (!module) return 1;
   g_module = module;
   free(module);
-  char dir_template[] = "/tmp/window-toolkit.XXXXXX";
-  if (!mkdtemp(dir_template)) return 1;
-  g_marker = std::string(dir_template) + "/marker";
+  testsupport::TempDir marker_dir("window-toolkit.");
+  if (!marker_dir.ok()) return 1;
+  g_marker = marker_dir.file("marker");
   setenv("KAVO_MARKER_FILE", g_marker.c_str(), 1);
   unsetenv("GTK_MODULES");
   unsetenv("LANGUAGE");
@@ -118,8 +119,5 @@ int main(int argc, char** argv) {
   int gargc = argc - 1;
   char** gargv = argv + 1;
   testing::InitGoogleTest(&gargc, gargv);
-  int rc = RUN_ALL_TESTS();
-  unlink(g_marker.c_str());
-  rmdir(dir_template);
-  return rc;
+  return RUN_ALL_TESTS();
 }
