@@ -15,8 +15,8 @@ std::string temp_root() {
   return (base != nullptr && base[0] != '\0') ? base : "/tmp";
 }
 
-std::string make_temp_dir(const char* prefix) {
-  std::string tmpl = temp_root();
+std::string make_temp_dir(const char* prefix, const char* base) {
+  std::string tmpl = base != nullptr ? base : temp_root();
   tmpl += "/";
   tmpl += prefix;
   tmpl += "XXXXXX";

@@ -10,9 +10,9 @@ namespace testsupport {
 // else /tmp.
 std::string temp_root();
 
-// Makes a fresh directory "<TMPDIR or /tmp>/<prefix>XXXXXX" readable only by its owner.
-// Returns its path, or "" when it cannot be made.
-std::string make_temp_dir(const char* prefix);
+// Makes a fresh directory "<base>/<prefix>XXXXXX" readable only by its owner; without a base,
+// below temp_root().  Returns its path, or "" when it cannot be made.
+std::string make_temp_dir(const char* prefix, const char* base = nullptr);
 
 // Removes `path` and everything below it (a missing path is no error).  False when something
 // stayed.

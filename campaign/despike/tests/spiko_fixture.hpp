@@ -1,16 +1,23 @@
 // Synthetic campaigns for the despiker tests: a campaign directory with SPIKOdaten.txt and one
-// point's files, a gnuplot recorder first on PATH, and a runner for the program binaries.
+// point's files, a gnuplot recorder first on PATH, and a runner for the program binaries.  Files,
+// folders and the child run are those of the shared test support (testing/).
 #pragma once
 
 #include <string>
 #include <vector>
 
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& text);
-bool file_exists(const std::string& path);
+#include "testing/file_text.hpp"
+#include "testing/golden.hpp"
+#include "testing/temp_dir.hpp"
+
+using testsupport::file_exists;
+using testsupport::file_text;
+using testsupport::golden_difference;
+using testsupport::remove_tree;
+using testsupport::write_file;
+
 // Names in a directory, sorted (without "." and "..").
 std::vector<std::string> list_dir(const std::string& dir);
-void remove_tree(const std::string& path);
 
 // One synthetic point: three velocity components and three correlations, samples 1..n
 // (index 0 unused).
@@ -32,7 +39,7 @@ struct Campaign {
   std::string bin;   // folder put first on PATH
 };
 
-// Creates a campaign below a new temporary folder; `name` is the campaign directory's own name
+// Creates a campaign below a new temporary folder (the test removes c.root); `name` is the campaign directory's own name
 // (may hold blanks and quotes). Writes SPIKOdaten.txt with the lamella "0_00", `point`, `component`.
 Campaign make_campaign(const std::string& name, int point, int component);
 
@@ -57,6 +64,3 @@ int run_argv(const std::vector<std::string>& argv, const Campaign& c, std::strin
 // Recorded gnuplot calls of the recorder folder (lines of calls.log).
 std::vector<std::string> recorded_calls(const Campaign& c);
 
-// First line where `got` and `want` differ, both shown in brackets over a column ruler; empty when
-// the texts are equal.
-std::string first_difference(const std::string& got, const std::string& want);

@@ -99,13 +99,13 @@ TEST_F(SpikoRun, CleanSeriesIsWrittenBackWhole) {
   c = make_campaign("200101_I4", 7, 2);
   PointData p = smooth_point(400);
   write_point(c, p, false);  // no header: read from the first line
-  std::string raw = read_file(c.base + ".vel");
+  std::string raw = file_text(c.base + ".vel");
   std::string err;
   ASSERT_EQ(run(&err), 0) << err;
   EXPECT_EQ(err, "");
-  EXPECT_EQ(read_file(c.base + ".vel"), expected_velocity(p, 1, 400, false));
-  EXPECT_EQ(read_file(c.base + ".vel.orig"), raw);
-  EXPECT_EQ(read_file(c.base + ".cor"), correlation_text(p));
+  EXPECT_EQ(file_text(c.base + ".vel"), expected_velocity(p, 1, 400, false));
+  EXPECT_EQ(file_text(c.base + ".vel.orig"), raw);
+  EXPECT_EQ(file_text(c.base + ".cor"), correlation_text(p));
   // Temporary plot files are gone; nothing else was left behind.
   EXPECT_EQ(list_dir(c.dir), (std::vector<std::string>{"0_00", "SPIKOdaten.txt"}));
   EXPECT_EQ(list_dir(c.lamella_dir), (std::vector<std::string>{"7.cor", "7.vel", "7.vel.orig"}));
@@ -114,10 +114,10 @@ TEST_F(SpikoRun, CleanSeriesIsWrittenBackWhole) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_NE(calls[0].find("\t" + c.dir + "/SPIKO_4.plt"), std::string::npos) << calls[0];
   double U = largest_deviation(p.vy, 400);
-  EXPECT_EQ(read_file(c.rec + "/001-SPIKO_4.plt"),
+  EXPECT_EQ(file_text(c.rec + "/001-SPIKO_4.plt"),
             series_script("'" + c.dir + "/ut_datei.plt'", 400, U, 0.0, 0));
   // Plot data: sample number and deviation; 0 where none was computed (1, 2, n-1, n).
-  std::string data = read_file(c.rec + "/001-SPIKO_4.plt.data/ut_datei.plt");
+  std::string data = file_text(c.rec + "/001-SPIKO_4.plt.data/ut_datei.plt");
   double mean = 0.0;
   for (int i = 1; i <= 400; i++) mean += p.vy[i];
   mean /= 400;
@@ -158,9 +158,9 @@ TEST_F(SpikoRun, FlaggedRunsAreFilledBySpline) {
 
   std::string err;
   ASSERT_EQ(run(&err), 0) << err;
-  EXPECT_EQ(read_file(c.base + ".vel"), expected_velocity(after, 1, 400, false));
+  EXPECT_EQ(file_text(c.base + ".vel"), expected_velocity(after, 1, 400, false));
   // 17 flag events in 400 samples, 5 gaps filled.
-  std::string script = read_file(c.rec + "/001-SPIKO_4.plt");
+  std::string script = file_text(c.rec + "/001-SPIKO_4.plt");
   EXPECT_NE(script.find("set title 'v vs. samples mit 4.25% interpoliert an 5 Stellen'\n"),
             std::string::npos)
       << script;
@@ -177,8 +177,8 @@ TEST_F(SpikoRun, RunOfTwelveIsReplacedByStraightLineIncludingE) {
   for (int k = 1; k <= 13; k++) after.vz[99 + k] = p.vz[99] + k * g;
   ASSERT_NE(after.vz[112], p.vz[112]);
   ASSERT_EQ(run(), 0);
-  EXPECT_EQ(read_file(c.base + ".vel"), expected_velocity(after, 1, 300, false));
-  EXPECT_NE(read_file(c.rec + "/001-SPIKO_4.plt").find("mit 4.00% interpoliert an 1 Stellen"),
+  EXPECT_EQ(file_text(c.base + ".vel"), expected_velocity(after, 1, 300, false));
+  EXPECT_NE(file_text(c.rec + "/001-SPIKO_4.plt").find("mit 4.00% interpoliert an 1 Stellen"),
             std::string::npos);
 }
 
@@ -198,8 +198,8 @@ TEST_F(SpikoRun, LargeGapCutsTheOutput) {
     write_point(c, p);
     ASSERT_EQ(run(), 0);
     bool marker = k.width >= 40;  // 10 % of 400
-    EXPECT_EQ(read_file(c.base + ".vel"), expected_velocity(p, k.first, k.last, marker));
-    EXPECT_NE(read_file(c.rec + "/001-SPIKO_4.plt").find(" an 0 Stellen'"), std::string::npos);
+    EXPECT_EQ(file_text(c.base + ".vel"), expected_velocity(p, k.first, k.last, marker));
+    EXPECT_NE(file_text(c.rec + "/001-SPIKO_4.plt").find(" an 0 Stellen'"), std::string::npos);
     remove_tree(c.root);
     c.root.clear();
   }
@@ -211,10 +211,10 @@ TEST_F(SpikoRun, TwoLargeGapsDeleteThePointData) {
   for (int i = 100; i < 130; i++) p.corx[i] = 0.0;
   for (int i = 700; i < 730; i++) p.corx[i] = 0.0;  // 60 of 1000: no marker
   write_point(c, p);
-  std::string raw = read_file(c.base + ".vel");
+  std::string raw = file_text(c.base + ".vel");
   ASSERT_EQ(run(), 0);
-  EXPECT_EQ(read_file(c.base + ".vel"), "\nZu viele grosse Luecken => Geloescht!\n");
-  EXPECT_EQ(read_file(c.base + ".vel.orig"), raw);
+  EXPECT_EQ(file_text(c.base + ".vel"), "\nZu viele grosse Luecken => Geloescht!\n");
+  EXPECT_EQ(file_text(c.base + ".vel.orig"), raw);
   EXPECT_TRUE(recorded_calls(c).empty());  // no plot
   EXPECT_EQ(list_dir(c.dir), (std::vector<std::string>{"0_00", "SPIKOdaten.txt"}));
 }
@@ -227,17 +227,17 @@ TEST_F(SpikoRun, MarkerLineFromTenPercentAndTheSecondRunChangesNothing) {
     for (int k = 0; k < flagged; k++) p.corx[5 + 9 * k] = 50.0;  // single samples 5, 14, ..., 176
     write_point(c, p);
     ASSERT_EQ(run(), 0);
-    std::string out = read_file(c.base + ".vel");
+    std::string out = file_text(c.base + ".vel");
     bool marker = flagged == 20;  // 20 / 200 = 0.1 exactly
     EXPECT_EQ(out.substr(0, out.find('\n') + 1), marker ? "Mehr als 10 % interpoliert\n" : "\n");
     if (marker) {
-      std::string orig = read_file(c.base + ".vel.orig");
+      std::string orig = file_text(c.base + ".vel.orig");
       auto before = list_dir(c.lamella_dir);
       std::string err;
       EXPECT_EQ(run(&err), 0);
       EXPECT_EQ(err, "");
-      EXPECT_EQ(read_file(c.base + ".vel"), out);
-      EXPECT_EQ(read_file(c.base + ".vel.orig"), orig);
+      EXPECT_EQ(file_text(c.base + ".vel"), out);
+      EXPECT_EQ(file_text(c.base + ".vel.orig"), orig);
       EXPECT_EQ(list_dir(c.lamella_dir), before);
       EXPECT_EQ(recorded_calls(c).size(), 1u);  // only the first run plotted
     }
@@ -251,12 +251,12 @@ TEST_F(SpikoRun, SecondRunKeepsTheFirstOriginal) {
   PointData p = smooth_point(300);
   p.corx[40] = 0.0;
   write_point(c, p);
-  std::string raw = read_file(c.base + ".vel");
+  std::string raw = file_text(c.base + ".vel");
   ASSERT_EQ(run(), 0);
-  std::string first = read_file(c.base + ".vel");
+  std::string first = file_text(c.base + ".vel");
   ASSERT_NE(first, raw);
   ASSERT_EQ(run(), 0);
-  EXPECT_EQ(read_file(c.base + ".vel.orig"), raw);
+  EXPECT_EQ(file_text(c.base + ".vel.orig"), raw);
 }
 
 TEST_F(SpikoRun, SingleSupportPointEndsWithTheSplineMessage) {
@@ -264,13 +264,13 @@ TEST_F(SpikoRun, SingleSupportPointEndsWithTheSplineMessage) {
   PointData p = smooth_point(100);
   p.corx[3] = p.corx[5] = 0.0;  // run 3, then 4 unflagged and 5 flagged: one support point
   write_point(c, p);
-  std::string raw = read_file(c.base + ".vel");
+  std::string raw = file_text(c.base + ".vel");
   std::string err;
   EXPECT_EQ(run(&err), 1);
   EXPECT_EQ(err,
             "Numerical run-time error...\nDifferenz zwischen den Stuetzstellen muss > 0 sein!\n"
             "...now exiting to system...\n");
-  EXPECT_EQ(read_file(c.base + ".vel"), raw);
+  EXPECT_EQ(file_text(c.base + ".vel"), raw);
   EXPECT_EQ(list_dir(c.lamella_dir), (std::vector<std::string>{"8.cor", "8.vel"}));
   EXPECT_EQ(list_dir(c.dir), (std::vector<std::string>{"0_00", "SPIKOdaten.txt"}));
   EXPECT_TRUE(recorded_calls(c).empty());
@@ -285,8 +285,8 @@ TEST_F(SpikoRun, CorrelationsOfXAndYAreTested) {
   PointData after = p;
   after.vy[100] = spline_fill(p.vy, 400, 100, 101, {97, 98, 99, 101, 102, 103})[0];
   ASSERT_EQ(run(), 0);
-  EXPECT_EQ(read_file(c.base + ".vel"), expected_velocity(after, 1, 400, false));
-  EXPECT_NE(read_file(c.rec + "/001-SPIKO_4.plt").find("mit 0.25% interpoliert an 1 Stellen"),
+  EXPECT_EQ(file_text(c.base + ".vel"), expected_velocity(after, 1, 400, false));
+  EXPECT_NE(file_text(c.rec + "/001-SPIKO_4.plt").find("mit 0.25% interpoliert an 1 Stellen"),
             std::string::npos);
 }
 
@@ -301,8 +301,8 @@ TEST_F(SpikoRun, EveryTestedSampleFlaggedMakesFivePasses) {
   double g = (p.vx[20] - p.vx[2]) / 18.0;
   for (int k = 1; k <= 17; k++) after.vx[2 + k] = p.vx[2] + k * g;
   ASSERT_EQ(run(), 0);
-  EXPECT_EQ(read_file(c.base + ".vel"), expected_velocity(after, 1, 20, true));
-  EXPECT_NE(read_file(c.rec + "/001-SPIKO_4.plt").find("mit 400.00% interpoliert an 1 Stellen"),
+  EXPECT_EQ(file_text(c.base + ".vel"), expected_velocity(after, 1, 20, true));
+  EXPECT_NE(file_text(c.rec + "/001-SPIKO_4.plt").find("mit 400.00% interpoliert an 1 Stellen"),
             std::string::npos);
 }
 
@@ -316,7 +316,7 @@ TEST_F(SpikoRun, RealSpikesInNoisyRecordAreRemoved) {
   write_point(c, p);
   ASSERT_EQ(run(), 0);
   // Read the cleaned y component back.
-  std::string out = read_file(c.base + ".vel");
+  std::string out = file_text(c.base + ".vel");
   ASSERT_EQ(out.substr(0, 1), "\n");
   std::vector<double> vy(1, 0.0);
   size_t pos = 1;
@@ -331,7 +331,7 @@ TEST_F(SpikoRun, RealSpikesInNoisyRecordAreRemoved) {
   double worst = 0.0;
   for (int i = 1; i <= 2000; i++) worst = std::max(worst, fabs(vy[i] - clean.vy[i]));
   EXPECT_LT(worst, 1.0);  // every spike is gone; fills stay within the noise band and a little
-  std::string script = read_file(c.rec + "/001-SPIKO_4.plt");
+  std::string script = file_text(c.rec + "/001-SPIKO_4.plt");
   EXPECT_EQ(script.find(" an 0 Stellen"), std::string::npos) << script;
 }
 
@@ -344,13 +344,13 @@ TEST_F(SpikoRun, CampaignDirectoryWithShellAndGnuplotCharacters) {
   ASSERT_EQ(run(), 0);
   EXPECT_FALSE(file_exists(c.root + "/pwned"));
   EXPECT_FALSE(file_exists(c.root + "/pwned2"));
-  std::string script = read_file(c.rec + "/001-SPIKO_4.plt");
+  std::string script = file_text(c.rec + "/001-SPIKO_4.plt");
   std::string quoted = c.dir + "/ut_datei.plt";
   std::string literal = "'";
   for (char ch : quoted) literal += ch == '\'' ? std::string("''") : std::string(1, ch);
   literal += "'";
   EXPECT_NE(script.find("plot " + literal + " using 1:2 with line\n"), std::string::npos) << script;
-  EXPECT_EQ(read_file(c.base + ".vel").substr(0, 1), "\n");
+  EXPECT_EQ(file_text(c.base + ".vel").substr(0, 1), "\n");
   EXPECT_TRUE(file_exists(c.base + ".vel.orig"));
 }
 
@@ -364,7 +364,7 @@ TEST_F(SpikoRun, TinyAndEmptyRecordsAreWrittenBack) {
     write_point(c, p);
     std::string err;
     ASSERT_EQ(run(&err), 0) << err;
-    EXPECT_EQ(read_file(c.base + ".vel"), expected_velocity(p, 1, n, false));
+    EXPECT_EQ(file_text(c.base + ".vel"), expected_velocity(p, 1, n, false));
     EXPECT_EQ(recorded_calls(c).size(), 1u);
     remove_tree(c.root);
     c.root.clear();
@@ -378,16 +378,18 @@ TEST_F(SpikoRun, TinyAndEmptyRecordsAreWrittenBack) {
 TEST_F(SpikoRun, GoldenPointMatchesTheIndependentModel) {
   c = make_campaign("c", 12, 2);
   const std::string golden = SPIKO_GOLDEN_DIR;
-  write_file(c.base + ".vel", read_file(golden + "/point_12.vel"));
-  write_file(c.base + ".cor", read_file(golden + "/point_12.cor"));
+  write_file(c.base + ".vel", file_text(golden + "/point_12.vel"));
+  write_file(c.base + ".cor", file_text(golden + "/point_12.cor"));
   std::string err;
   ASSERT_EQ(run(&err), 0) << err;
-  EXPECT_EQ(first_difference(read_file(c.base + ".vel"), read_file(golden + "/point_12.vel.expected")), "");
-  EXPECT_EQ(first_difference(read_file(c.rec + "/001-SPIKO_4.plt.data/ut_datei.plt"),
-                             read_file(golden + "/point_12.plot.expected")),
+  EXPECT_EQ(golden_difference(file_text(golden + "/point_12.vel.expected"),
+                              file_text(c.base + ".vel")),
             "");
-  std::string script = read_file(c.rec + "/001-SPIKO_4.plt");
-  std::string title = read_file(golden + "/point_12.title.expected");
+  EXPECT_EQ(golden_difference(file_text(golden + "/point_12.plot.expected"),
+                              file_text(c.rec + "/001-SPIKO_4.plt.data/ut_datei.plt")),
+            "");
+  std::string script = file_text(c.rec + "/001-SPIKO_4.plt");
+  std::string title = file_text(golden + "/point_12.title.expected");
   ASSERT_FALSE(title.empty());
   EXPECT_NE(script.find(title), std::string::npos) << script;
 }
@@ -423,14 +425,14 @@ TEST_F(SpikoRun, MissingOrRefusedInputChangesNothing) {
     if (k.request) write_file(c.dir + "/SPIKOdaten.txt", k.request);
     auto top = list_dir(c.dir);
     auto lam = list_dir(c.lamella_dir);
-    std::string vel = read_file(c.base + ".vel");
+    std::string vel = file_text(c.base + ".vel");
     std::string err;
     EXPECT_EQ(run(&err), 1);
     EXPECT_NE(err.find(k.message), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(list_dir(c.dir), top);
     EXPECT_EQ(list_dir(c.lamella_dir), lam);
-    EXPECT_EQ(read_file(c.base + ".vel"), vel);
+    EXPECT_EQ(file_text(c.base + ".vel"), vel);
     EXPECT_TRUE(recorded_calls(c).empty());
     remove_tree(c.root);
     c.root.clear();
@@ -462,18 +464,19 @@ TEST_F(SpikoRun, EquallyLongFilesWithoutHeadersAreDespiked) {
     size_t cut = 0;
     for (int line = 0; line < k.cor_lines; line++) cut = cor.find('\n', cut) + 1;
     write_file(c.base + ".cor", cor.substr(0, cut));
-    std::string raw = read_file(c.base + ".vel");
+    std::string raw = file_text(c.base + ".vel");
     std::string err;
     ASSERT_EQ(run(&err), k.status) << err;
     if (k.status != 0) {
       EXPECT_NE(err.find(c.base + ".cor"), std::string::npos) << err;
-      EXPECT_EQ(read_file(c.base + ".vel"), raw);
+      EXPECT_EQ(file_text(c.base + ".vel"), raw);
     } else {
       EXPECT_EQ(err, "");
       PointData after = p;
       after.vx[4] = spline_fill(p.vx, 300, 4, 5, {1, 2, 3, 5, 6, 7})[0];
       after.vx[294] = spline_fill(p.vx, 300, 294, 295, {291, 292, 293, 295, 296, 297})[0];
-      EXPECT_EQ(first_difference(read_file(c.base + ".vel"), expected_velocity(after, 1, 300, false)),
+      EXPECT_EQ(golden_difference(expected_velocity(after, 1, 300, false),
+                                  file_text(c.base + ".vel")),
                 "");
     }
     remove_tree(c.root);
@@ -517,14 +520,14 @@ TEST_F(SpikoRun, HostileOrBrokenInputIsRefusedAndNothingChanges) {
        },
        "Binaerdaten an Byte 2, keine Messwerte, nichts geaendert: ", "/c/0_00/1.vel"},
       {"a nan sample", [](const Campaign& c) {
-         std::string v = read_file(c.base + ".vel");
+         std::string v = file_text(c.base + ".vel");
          size_t at = v.find("\n0.42\t");  // sample 11
          v.replace(v.find('\t', v.find('\t', at + 7) + 1) + 1, 9, "nan");
          write_file(c.base + ".vel", v);
        },
        "Messwert 11 ist nan oder unendlich, nichts geaendert: ", "/c/0_00/1.vel"},
       {"an infinite correlation (1e999)", [](const Campaign& c) {
-         std::string v = read_file(c.base + ".cor");
+         std::string v = file_text(c.base + ".cor");
          v.replace(v.find("90.000000"), 9, "1e999");  // sample 1
          write_file(c.base + ".cor", v);
        },
@@ -540,7 +543,7 @@ TEST_F(SpikoRun, HostileOrBrokenInputIsRefusedAndNothingChanges) {
     auto snapshot = [&]() {
       std::string all;
       for (const std::string& d : {c.dir, c.lamella_dir})
-        for (const auto& name : list_dir(d)) all += name + "\n" + read_file(d + "/" + name) + "\n";
+        for (const auto& name : list_dir(d)) all += name + "\n" + file_text(d + "/" + name) + "\n";
       return all;
     };
     std::string before = snapshot();
@@ -583,11 +586,11 @@ TEST_F(SpikoRun, LinksUnderThePlotFileNamesAreNeverWrittenThrough) {
   ASSERT_EQ(symlink((c.lamella_dir + "/2.vel").c_str(), (c.dir + "/SPIKO_4.plt").c_str()), 0);
   std::string err;
   ASSERT_EQ(run(&err), 0) << err;
-  EXPECT_EQ(read_file(c.lamella_dir + "/2.vel.orig"), "raw copy of point 2\n");
-  EXPECT_EQ(read_file(c.lamella_dir + "/2.vel"), "point 2\n");
+  EXPECT_EQ(file_text(c.lamella_dir + "/2.vel.orig"), "raw copy of point 2\n");
+  EXPECT_EQ(file_text(c.lamella_dir + "/2.vel"), "point 2\n");
   EXPECT_EQ(list_dir(c.dir), (std::vector<std::string>{"0_00", "SPIKOdaten.txt"}));
   ASSERT_EQ(recorded_calls(c).size(), 1u);
-  EXPECT_NE(read_file(c.rec + "/001-SPIKO_4.plt").find("plot '" + c.dir + "/ut_datei.plt'"),
+  EXPECT_NE(file_text(c.rec + "/001-SPIKO_4.plt").find("plot '" + c.dir + "/ut_datei.plt'"),
             std::string::npos);
 }
 
@@ -599,7 +602,7 @@ TEST_F(SpikoRun, FailedPlotIsStatusOneAfterTheVelocityFileWasWritten) {
   EXPECT_EQ(run_program(SPIKO_BIN, c.dir, c, &err, {"GNUPLOT_RECORD_STATUS=3"}), 1);
   EXPECT_EQ(err, "spiko: gnuplot endete mit Status 3, die Geschwindigkeitsdatei ist geschrieben: " +
                      c.base + ".vel\n");
-  EXPECT_EQ(read_file(c.base + ".vel"), expected_velocity(p, 1, 200, false));
+  EXPECT_EQ(file_text(c.base + ".vel"), expected_velocity(p, 1, 200, false));
   EXPECT_EQ(list_dir(c.dir), (std::vector<std::string>{"0_00", "SPIKOdaten.txt"}));
 }
 
@@ -642,9 +645,9 @@ TEST_F(SpikoRun, PlotThatCannotBeMadeIsStatusOneAfterTheVelocityFileWasWritten) 
     for (size_t at; (at = want.find("%s")) != std::string::npos;) want.replace(at, 2, c.dir);
     for (size_t at; (at = want.find("%v")) != std::string::npos;) want.replace(at, 2, c.base + ".vel");
     EXPECT_EQ(err, want);
-    std::string raw = read_file(c.base + ".vel.orig");
+    std::string raw = file_text(c.base + ".vel.orig");
     EXPECT_FALSE(raw.empty());
-    EXPECT_NE(read_file(c.base + ".vel"), raw);  // despiked and written
+    EXPECT_NE(file_text(c.base + ".vel"), raw);  // despiked and written
     EXPECT_EQ(list_dir(c.dir), listing);
     EXPECT_TRUE(recorded_calls(c).empty());
     remove_tree(c.root);

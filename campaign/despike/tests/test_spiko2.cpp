@@ -160,7 +160,7 @@ TEST_F(Spiko2Run, FinishAtTheFirstWindowWritesTheUnchangedSeries) {
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(lookup_widget(w, "label_Spikes_loeschen"))), "Spikes löschen?");
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(lookup_widget(w, "label_Speicherpfad"))), "Speichern unter:");
     at_window = list_dir(c.dir);
-    EXPECT_EQ(count_lines(read_file(c.dir + "/u_du.plt")), 296);  // samples 3..298
+    EXPECT_EQ(count_lines(file_text(c.dir + "/u_du.plt")), 296);  // samples 3..298
     click(w, "button_SPIKO_Ende");
     EXPECT_TRUE(sensitive(w, "entry_Speicherpfad"));
     EXPECT_TRUE(sensitive(w, "button_Speichern_Spike"));
@@ -175,8 +175,8 @@ TEST_F(Spiko2Run, FinishAtTheFirstWindowWritesTheUnchangedSeries) {
   std::sort(expected_at_window.begin(), expected_at_window.end());
   EXPECT_EQ(at_window, expected_at_window);
   EXPECT_EQ(list_dir(c.dir), (std::vector<std::string>{"0_00", "SPIKOdaten.txt"}));  // deleted
-  EXPECT_EQ(read_file(probe), probe_text(p, "\n"));
-  EXPECT_EQ(read_file(probe + ".orig"), raw);
+  EXPECT_EQ(file_text(probe), probe_text(p, "\n"));
+  EXPECT_EQ(file_text(probe + ".orig"), raw);
 
   // The four scripts with the statistics of the pass.
   auto s = std::make_unique<SpikeSeries>();
@@ -191,11 +191,11 @@ TEST_F(Spiko2Run, FinishAtTheFirstWindowWritesTheUnchangedSeries) {
            "g(x)=sin(0.000000)*x+cos(0.000000)*-((1-(x*x)/(a*a))*b*b)**0.5\n"
            "plot f(x) with lines lt 1,g(x) with lines lt 1,'%s/u_du.plt' using 1:2 with points\n",
            -1 - st.U, st.U + 1, -1 - st.DU, st.DU + 1, st.T_u, st.T_du, c.dir.c_str());
-  EXPECT_EQ(read_file(c.rec + "/001-SPIKO_1.plt"), buf);
-  std::string s2 = read_file(c.rec + "/002-SPIKO_2.plt");
+  EXPECT_EQ(file_text(c.rec + "/001-SPIKO_1.plt"), buf);
+  std::string s2 = file_text(c.rec + "/002-SPIKO_2.plt");
   EXPECT_NE(s2.find("'" + c.dir + "/du_d2u.plt'"), std::string::npos) << s2;
   snprintf(buf, sizeof buf, "a=%f\nb=%f\nf(x)=sin(%f)*x+cos(%f)*", st.a, st.b, st.theta, st.theta);
-  std::string s3 = read_file(c.rec + "/003-SPIKO_3.plt");
+  std::string s3 = file_text(c.rec + "/003-SPIKO_3.plt");
   EXPECT_NE(s3.find(buf), std::string::npos) << s3;
   EXPECT_NE(s3.find("set title 'Phase Space Plot von d2v vs. v'"), std::string::npos);
   snprintf(buf, sizeof buf,
@@ -203,7 +203,7 @@ TEST_F(Spiko2Run, FinishAtTheFirstWindowWritesTheUnchangedSeries) {
            "set xlabel 'samplesi [-]'\nset ylabel 'vi [cm/s]'\nset xrange [0:300.040000]\n"
            "set yrange [%f:%f]\nplot '%s/ut_datei.plt' using 1:2 with line\n",
            -2 - st.U, st.U + 2, c.dir.c_str());
-  EXPECT_EQ(read_file(c.rec + "/004-SPIKO_4.plt"), buf);
+  EXPECT_EQ(file_text(c.rec + "/004-SPIKO_4.plt"), buf);
   EXPECT_EQ(recorded_calls(c).size(), 4u);
 }
 
@@ -217,7 +217,7 @@ TEST_F(Spiko2Run, PassesKeepAndDeleteImagesAndSaveElsewhere) {
   std::string other = c.root + "/bereinigt.vel";
   Script sc;
   sc.passes.push_back([&](GtkWidget* w) {
-    EXPECT_EQ(count_lines(read_file(c.dir + "/ut_datei.plt")), 196);  // nothing flagged yet
+    EXPECT_EQ(count_lines(file_text(c.dir + "/ut_datei.plt")), 196);  // nothing flagged yet
     click(w, "button_Bild_behalten");
     EXPECT_TRUE(sensitive(w, "entry_Bildpfad"));
     EXPECT_TRUE(sensitive(w, "button_Bild_Speichern"));
@@ -231,13 +231,13 @@ TEST_F(Spiko2Run, PassesKeepAndDeleteImagesAndSaveElsewhere) {
     EXPECT_EQ(list_dir(target), (std::vector<std::string>{"dud2u.plt", "spiko1.plt", "spiko2.plt",
                                                           "spiko3.plt", "spiko4.plt", "ud2u.plt",
                                                           "udu.plt", "ut.plt"}));
-    EXPECT_EQ(count_lines(read_file(target + "/ut.plt")), 196);
-    EXPECT_EQ(count_lines(read_file(c.dir + "/ut_datei.plt")), 186);
+    EXPECT_EQ(count_lines(file_text(target + "/ut.plt")), 196);
+    EXPECT_EQ(count_lines(file_text(c.dir + "/ut_datei.plt")), 186);
     EXPECT_FALSE(sensitive(w, "entry_Bildpfad"));  // a new window starts insensitive
     click(w, "button_Spike_loeschen");             // keep images again, same target
   });
   sc.passes.push_back([&](GtkWidget* w) {
-    EXPECT_EQ(count_lines(read_file(target + "/ut.plt")), 186);  // replaced by pass 2's copy
+    EXPECT_EQ(count_lines(file_text(target + "/ut.plt")), 186);  // replaced by pass 2's copy
     click(w, "button_Bild_loeschen");
     click(w, "button_SPIKO_Ende");
     type(w, "entry_Speicherpfad", other);
@@ -245,11 +245,11 @@ TEST_F(Spiko2Run, PassesKeepAndDeleteImagesAndSaveElsewhere) {
   });
   ASSERT_EQ(run(&sc), 0);
   EXPECT_EQ(sc.windows, 3);
-  EXPECT_EQ(count_lines(read_file(target + "/ut.plt")), 186);
+  EXPECT_EQ(count_lines(file_text(target + "/ut.plt")), 186);
   // The kept script still plots the data file by its place in the campaign directory.
-  EXPECT_NE(read_file(target + "/spiko4.plt").find("'" + c.dir + "/ut_datei.plt'"), std::string::npos);
+  EXPECT_NE(file_text(target + "/spiko4.plt").find("'" + c.dir + "/ut_datei.plt'"), std::string::npos);
   EXPECT_EQ(list_dir(c.dir), (std::vector<std::string>{"0_00", "SPIKOdaten.txt"}));
-  EXPECT_EQ(read_file(probe), raw);  // saved elsewhere: probe file untouched
+  EXPECT_EQ(file_text(probe), raw);  // saved elsewhere: probe file untouched
   EXPECT_FALSE(file_exists(probe + ".orig"));
 
   // Expected output: the ten samples filled by the spline, 10 flag events in the last pass (5 %).
@@ -261,7 +261,7 @@ TEST_F(Spiko2Run, PassesKeepAndDeleteImagesAndSaveElsewhere) {
   PointData after = p;
   for (int i = 1; i <= 200; i++) after.vy[i] = s->v[i];
   for (int k = 0; k < 10; k++) ASSERT_NE(after.vy[10 + 17 * k], p.vy[10 + 17 * k]);
-  EXPECT_EQ(read_file(other), probe_text(after, "\n"));
+  EXPECT_EQ(file_text(other), probe_text(after, "\n"));
   EXPECT_EQ(recorded_calls(c).size(), 12u);
 }
 
@@ -289,7 +289,7 @@ TEST_F(Spiko2Run, MarkerLineCountsTheLastPassOnly) {
       click(w, "button_Speichern_Spike");
     });
     ASSERT_EQ(run(&sc), 0);
-    std::string out = read_file(probe);
+    std::string out = file_text(probe);
     EXPECT_EQ(out.substr(0, out.find('\n') + 1), k.marker ? "Mehr als 10 % Fehler\n" : "\n");
     if (k.marker) {
       // A marked probe file ends the next run at once: no plot, no window, nothing changed.
@@ -299,7 +299,7 @@ TEST_F(Spiko2Run, MarkerLineCountsTheLastPassOnly) {
       EXPECT_EQ(run(&none), 0);
       EXPECT_EQ(none.windows, 0);
       EXPECT_EQ(recorded_calls(c).size(), calls);
-      EXPECT_EQ(read_file(probe), out);
+      EXPECT_EQ(file_text(probe), out);
       EXPECT_EQ(list_dir(c.lamella_dir), files);
     }
     unlink((probe + ".orig").c_str());
@@ -339,8 +339,8 @@ TEST_F(Spiko2Run, OutputThatCannotBeCreatedIsAskedForAgain) {
   ASSERT_EQ(run(&sc), 0);
   EXPECT_EQ(sc.retries, 1);
   EXPECT_EQ(dialog_text, "Die Datei kann nicht angelegt werden:\n" + bad);
-  EXPECT_EQ(read_file(good), probe_text(p, "\n"));
-  EXPECT_EQ(read_file(probe), probe_text(p, "h\n"));
+  EXPECT_EQ(file_text(good), probe_text(p, "\n"));
+  EXPECT_EQ(file_text(probe), probe_text(p, "h\n"));
 }
 
 TEST_F(Spiko2Run, ClosingTheWindowEndsWithoutSaving) {
@@ -356,7 +356,7 @@ TEST_F(Spiko2Run, ClosingTheWindowEndsWithoutSaving) {
   });
   ASSERT_EQ(run(&sc), 0);
   EXPECT_EQ(sc.windows, 2);
-  EXPECT_EQ(read_file(probe), raw);
+  EXPECT_EQ(file_text(probe), raw);
   EXPECT_EQ(list_dir(c.lamella_dir), (std::vector<std::string>{"3_Probe_1_(A820).vel"}));
   EXPECT_EQ(list_dir(c.dir), (std::vector<std::string>{"0_00", "SPIKOdaten.txt"}));
 }
@@ -387,30 +387,30 @@ TEST_F(Spiko2Run, GoldenProbeMatchesTheIndependentModel) {
   const std::string golden = SPIKO_GOLDEN_DIR;
   write_file(c.dir + "/SPIKOdaten.txt", "0_00\t5\t1\n");
   std::string probe5 = c.lamella_dir + "/5_Probe_1_(A820).vel";
-  write_file(probe5, read_file(golden + "/probe_5.vel"));
+  write_file(probe5, file_text(golden + "/probe_5.vel"));
   std::string third_window;
   Script sc;
   sc.passes.push_back([](GtkWidget* w) { click(w, "button_Spike_loeschen"); });
   sc.passes.push_back([](GtkWidget* w) { click(w, "button_Spike_loeschen"); });
   sc.passes.push_back([&](GtkWidget* w) {
-    third_window = read_file(c.dir + "/u_du.plt");
+    third_window = file_text(c.dir + "/u_du.plt");
     click(w, "button_SPIKO_Ende");
     click(w, "button_Speichern_Spike");
   });
   ASSERT_EQ(run(&sc), 0);
   EXPECT_EQ(sc.windows, 3);
-  std::string want = read_file(golden + "/probe_5.pass3.expected");
+  std::string want = file_text(golden + "/probe_5.pass3.expected");
   ASSERT_FALSE(want.empty());
-  EXPECT_EQ(first_difference(third_window, want), "");
+  EXPECT_EQ(golden_difference(want, third_window), "");
   // The rotated ellipse of the third window (the twelfth gnuplot call: four per window).
-  want = read_file(golden + "/probe_5.spiko3.expected");
+  want = file_text(golden + "/probe_5.spiko3.expected");
   size_t at = want.find("@DATA@");
   ASSERT_NE(at, std::string::npos);
   want.replace(at, 6, "'" + c.dir + "/u_d2u.plt'");
-  EXPECT_EQ(first_difference(read_file(c.rec + "/011-SPIKO_3.plt"), want), "");
-  want = read_file(golden + "/probe_5.vel.expected");
+  EXPECT_EQ(golden_difference(want, file_text(c.rec + "/011-SPIKO_3.plt")), "");
+  want = file_text(golden + "/probe_5.vel.expected");
   ASSERT_FALSE(want.empty());
-  EXPECT_EQ(first_difference(read_file(probe5), want), "");
+  EXPECT_EQ(golden_difference(want, file_text(probe5)), "");
 }
 
 // Every widget of the review window under its name, of its kind, at its place in its table, with
@@ -543,7 +543,7 @@ TEST_F(Spiko2Run, HostileOrBrokenInputIsRefusedAndNothingChanges) {
       {"binary garbage", []([[maybe_unused]] const Campaign& c, [[maybe_unused]] const std::string& probe) { write_file(probe, std::string("\x7f" "ELF\x02\x01\x01\0\0", 9)); },
        "Binaerdaten an Byte 1, keine Messwerte, nichts geaendert: ", "/0_00/3_Probe_1_(A820).vel"},
       {"an infinite sample", []([[maybe_unused]] const Campaign& c, [[maybe_unused]] const std::string& probe) {
-         std::string v = read_file(probe);
+         std::string v = file_text(probe);
          size_t line3 = v.find('\n', v.find('\n', v.find('\n') + 1) + 1) + 1;
          v.replace(line3, v.find('\t', line3) - line3, "-inf");
          write_file(probe, v);
@@ -559,7 +559,7 @@ TEST_F(Spiko2Run, HostileOrBrokenInputIsRefusedAndNothingChanges) {
     auto snapshot = [&]() {
       std::string all;
       for (const std::string& d : {c.dir, c.lamella_dir})
-        for (const auto& name : list_dir(d)) all += name + "\n" + read_file(d + "/" + name) + "\n";
+        for (const auto& name : list_dir(d)) all += name + "\n" + file_text(d + "/" + name) + "\n";
       return all;
     };
     std::string before = snapshot();
@@ -592,10 +592,10 @@ TEST_F(Spiko2Run, LinksUnderThePlotFileNamesAreNeverWrittenThrough) {
     click(w, "button_Speichern_Spike");
   });
   ASSERT_EQ(run(&sc), 0);
-  EXPECT_EQ(read_file(c.lamella_dir + "/7_Probe_1_(A820).vel.orig"), "raw of point 7\n");
+  EXPECT_EQ(file_text(c.lamella_dir + "/7_Probe_1_(A820).vel.orig"), "raw of point 7\n");
   EXPECT_EQ(list_dir(c.dir), (std::vector<std::string>{"0_00", "SPIKOdaten.txt"}));
-  EXPECT_EQ(count_lines(read_file(c.rec + "/001-SPIKO_1.plt")), 13);
-  EXPECT_EQ(read_file(probe), probe_text(p, "\n"));
+  EXPECT_EQ(count_lines(file_text(c.rec + "/001-SPIKO_1.plt")), 13);
+  EXPECT_EQ(file_text(probe), probe_text(p, "\n"));
 }
 
 TEST_F(Spiko2Run, FailedPlotIsStatusOneAfterTheProbeFileWasWritten) {
@@ -627,7 +627,7 @@ TEST_F(Spiko2Run, FailedPlotIsStatusOneAfterTheProbeFileWasWritten) {
             std::string::npos) << err;
   EXPECT_NE(err.find("spiko2: ein Plot ist fehlgeschlagen, die Ausgabe ist geschrieben: " + probe + "\n"),
             std::string::npos) << err;
-  EXPECT_EQ(read_file(probe), probe_text(p, "\n"));
+  EXPECT_EQ(file_text(probe), probe_text(p, "\n"));
   EXPECT_EQ(dialog_text,
             "4 von 4 Plots dieses Durchgangs konnten nicht gezeichnet werden (gnuplot).\n"
             "Die Meldungen stehen in der Fehlerausgabe; das Programm endet mit Status 1.");
@@ -671,28 +671,28 @@ TEST_F(Spiko2Run, CampaignDespikerEqualsTheReviewedRunPerComponent) {
       char** argv = args;
       ASSERT_EQ(spiko2_run(&argc, &argv, ref.c_str(), hook, &sc), 0);
       ASSERT_EQ(sc.windows, passes + 1);
-      std::string text = read_file(path);
+      std::string text = file_text(path);
       if (text.rfind(marker, 0) == 0) {
         marked = true;
         write_file(path, "\n" + text.substr(strlen(marker)));
       }
     }
-    if (marked) write_file(path, marker + read_file(path).substr(1));
+    if (marked) write_file(path, marker + file_text(path).substr(1));
   }
   unlink((ref + "/SPIKOdaten.txt").c_str());
   for (const auto& name : list_dir(ref)) ASSERT_EQ(name.find(".plt"), std::string::npos) << name;
 
   std::string out, err;
   ASSERT_EQ(run_argv({SPIKOALL_BIN, all, "--passes", "2", "-j", "2"}, c, &out, &err), 0) << err;
-  std::string table = read_file(all + "/spikoall.csv");
+  std::string table = file_text(all + "/spikoall.csv");
   unlink((all + "/spikoall.csv").c_str());
   for (const char* f : {"/0_00/1_Probe_1_(A820).vel", "/0_00/1_Probe_1_(A820).vel.orig",
                         "/2_17/4_Probe_1_(A820).vel", "/2_17/4_Probe_1_(A820).vel.orig"}) {
     SCOPED_TRACE(f);
-    EXPECT_EQ(first_difference(read_file(all + f), read_file(ref + f)), "");
+    EXPECT_EQ(golden_difference(file_text(ref + f), file_text(all + f)), "");
   }
   EXPECT_EQ(list_dir(all), list_dir(ref));
-  EXPECT_EQ(read_file(ref + "/2_17/4_Probe_1_(A820).vel").rfind(marker, 0), 0u);
+  EXPECT_EQ(file_text(ref + "/2_17/4_Probe_1_(A820).vel").rfind(marker, 0), 0u);
   // Rows: point 4 has 32 flagged samples in every component, single ones (32 spline fills).
   EXPECT_NE(table.find("2_17,4,x,300,10.67,32,0,0,1,300,marked\n2_17,4,y,300,10.67,32,0,0,1,300,marked\n"
                        "2_17,4,z,300,10.67,32,0,0,1,300,marked\n"),

@@ -65,7 +65,7 @@ std::string tree_text(const std::string& dir, const std::string& rel = "") {
     else if (S_ISLNK(st.st_mode))
       all += path + " -> link\n";
     else
-      all += path + "\n" + read_file(dir + path) + "\n";
+      all += path + "\n" + file_text(dir + path) + "\n";
   }
   return all;
 }
@@ -89,14 +89,14 @@ class Spikoall : public testing::Test {
   void spiko_sequence(const std::string& dir, const std::string& lamella, int point,
                       const std::vector<int>& components) {
     std::string vel = dir + "/" + lamella + "/" + std::to_string(point) + ".vel";
-    if (read_file(vel).rfind(MARKER, 0) == 0) return;  // skipped as a whole
+    if (file_text(vel).rfind(MARKER, 0) == 0) return;  // skipped as a whole
     bool marked = false;
     for (int comp : components) {
       write_file(dir + "/SPIKOdaten.txt", lamella + " " + std::to_string(point) + " " +
                                               std::to_string(comp) + "\n");
       std::string err;
       ASSERT_EQ(run_program(SPIKO_BIN, dir, c, &err), 0) << err;
-      std::string text = read_file(vel);
+      std::string text = file_text(vel);
       if (text.rfind(MARKER, 0) == 0) {
         marked = true;
         text = "\n" + text.substr(strlen(MARKER));
@@ -104,7 +104,7 @@ class Spikoall : public testing::Test {
       }
       if (text.find("Zu viele grosse Luecken => Geloescht!") != std::string::npos) break;
     }
-    if (marked) write_file(vel, MARKER + read_file(vel).substr(1));
+    if (marked) write_file(vel, MARKER + file_text(vel).substr(1));
   }
 
   Campaign c;
@@ -134,7 +134,7 @@ TEST_F(Spikoall, QualityTableRowsAndProtocol) {
   outcome_campaign(c.dir);
   std::string out, err;
   EXPECT_EQ(spikoall(c.dir, {"-j", "3"}, &out, &err), 1);
-  EXPECT_EQ(read_file(c.dir + "/spikoall.csv"),
+  EXPECT_EQ(file_text(c.dir + "/spikoall.csv"),
             "lamella,point,component,samples,flagged_percent,spline_fills,line_fills,large_gaps,first,last,result\n"
             "0_00,1,x,600,0.00,0,0,0,1,600,cleaned\n"
             "0_00,1,y,600,0.00,0,0,0,1,600,cleaned\n"
@@ -182,8 +182,8 @@ TEST_F(Spikoall, QualityTableRowsAndProtocol) {
   EXPECT_NE(err.find("spikoall: schon markiert, uebersprungen: " + c.dir + "/2_00/7.vel\n"),
             std::string::npos) << err;
   EXPECT_EQ(err.find('\r'), std::string::npos);
-  EXPECT_EQ(read_file(c.dir + "/12_30/6.vel"), std::string(MARKER) + "Zu viele grosse Luecken => Geloescht!\n");
-  EXPECT_EQ(read_file(c.dir + "/1_05/4.vel").rfind(MARKER, 0), 0u);  // marked by y, z still done
+  EXPECT_EQ(file_text(c.dir + "/12_30/6.vel"), std::string(MARKER) + "Zu viele grosse Luecken => Geloescht!\n");
+  EXPECT_EQ(file_text(c.dir + "/1_05/4.vel").rfind(MARKER, 0), 0u);  // marked by y, z still done
 }
 
 // The same campaign despiked by spikoall and by the single-point program run component by
@@ -213,7 +213,7 @@ TEST_F(Spikoall, EqualsTheSinglePointDespikerComponentByComponent) {
     std::string out, err;
     ASSERT_EQ(spikoall(all, k.args, &out, &err), 0) << err;
     unlink((all + "/spikoall.csv").c_str());
-    EXPECT_EQ(first_difference(tree_text(all), tree_text(ref)), "");
+    EXPECT_EQ(golden_difference(tree_text(ref), tree_text(all)), "");
   }
 }
 
@@ -229,8 +229,8 @@ TEST_F(Spikoall, ResultsDoNotDependOnTheNumberOfWorkers) {
     ASSERT_EQ(spikoall(dir, {"-j", jobs[r]}, &out, &err), 0) << err;
     results[r] = tree_text(dir);
   }
-  EXPECT_EQ(first_difference(results[1], results[0]), "");
-  EXPECT_EQ(first_difference(results[2], results[0]), "");
+  EXPECT_EQ(golden_difference(results[0], results[1]), "");
+  EXPECT_EQ(golden_difference(results[0], results[2]), "");
 }
 
 TEST_F(Spikoall, CampaignPathWithBlanksAndQuotes) {
@@ -244,7 +244,7 @@ TEST_F(Spikoall, CampaignPathWithBlanksAndQuotes) {
   std::string out, err;
   ASSERT_EQ(spikoall(odd, {}, &out, &err), 0) << err;
   ASSERT_EQ(spikoall(plain, {}, &out, &err), 0) << err;
-  EXPECT_EQ(first_difference(tree_text(odd), tree_text(plain)), "");
+  EXPECT_EQ(golden_difference(tree_text(plain), tree_text(odd)), "");
   EXPECT_FALSE(file_exists(c.root + "/pwned"));
   EXPECT_FALSE(file_exists("pwned"));
 }
@@ -252,14 +252,14 @@ TEST_F(Spikoall, CampaignPathWithBlanksAndQuotes) {
 TEST_F(Spikoall, RawCopyIsKeptOnceOverRepeatedRuns) {
   PointData p = spiky_point(1500, 9);
   write_split(c.dir, "0_00", 3, p);
-  std::string raw = read_file(c.dir + "/0_00/3.vel");
+  std::string raw = file_text(c.dir + "/0_00/3.vel");
   std::string out, err;
   ASSERT_EQ(spikoall(c.dir, {}, &out, &err), 0) << err;
-  std::string first = read_file(c.dir + "/0_00/3.vel");
+  std::string first = file_text(c.dir + "/0_00/3.vel");
   ASSERT_NE(first, raw);
-  EXPECT_EQ(read_file(c.dir + "/0_00/3.vel.orig"), raw);
+  EXPECT_EQ(file_text(c.dir + "/0_00/3.vel.orig"), raw);
   ASSERT_EQ(spikoall(c.dir, {}, &out, &err), 0) << err;
-  EXPECT_EQ(read_file(c.dir + "/0_00/3.vel.orig"), raw);
+  EXPECT_EQ(file_text(c.dir + "/0_00/3.vel.orig"), raw);
   EXPECT_EQ(list_dir(c.dir + "/0_00"), (std::vector<std::string>{"3.cor", "3.vel", "3.vel.orig"}));
 }
 
@@ -283,7 +283,7 @@ TEST_F(Spikoall, BrokenPointsAmongReadableOnes) {
       {6, [](const std::string& b) { write_file(b + ".vel.orig", ""); },
        "Rohdatenkopie ist keine regulaere, nicht leere Datei, nichts geaendert: ", ".vel.orig"},
       {7, [](const std::string& b) {
-         std::string v = read_file(b + ".vel");
+         std::string v = file_text(b + ".vel");
          v.replace(v.find("25.083751"), 9, "inf");
          write_file(b + ".vel", v);
        },
@@ -304,7 +304,7 @@ TEST_F(Spikoall, BrokenPointsAmongReadableOnes) {
   std::vector<std::string> before;
   for (int p = 2; p <= 8; p++) {
     std::string base = c.dir + "/0_00/" + std::to_string(p);
-    before.push_back(read_file(base + ".vel") + "|" + read_file(base + ".cor") + "|" +
+    before.push_back(file_text(base + ".vel") + "|" + file_text(base + ".cor") + "|" +
                      std::to_string(file_exists(base + ".vel.orig")));
   }
   std::string out, err;
@@ -313,10 +313,10 @@ TEST_F(Spikoall, BrokenPointsAmongReadableOnes) {
     SCOPED_TRACE(b.point);
     std::string base = c.dir + "/0_00/" + std::to_string(b.point);
     EXPECT_NE(err.find("spikoall: " + b.message + base + b.file + "\n"), std::string::npos) << err;
-    EXPECT_EQ(read_file(base + ".vel") + "|" + read_file(base + ".cor") + "|" +
+    EXPECT_EQ(file_text(base + ".vel") + "|" + file_text(base + ".cor") + "|" +
                   std::to_string(file_exists(base + ".vel.orig")),
               before[b.point - 2]);
-    std::string rows = read_file(c.dir + "/spikoall.csv");
+    std::string rows = file_text(c.dir + "/spikoall.csv");
     for (const char* comp : {"x", "y", "z"})
       EXPECT_NE(rows.find("0_00," + std::to_string(b.point) + "," + comp + ",,,,,,,,error\n"),
                 std::string::npos);
@@ -324,7 +324,7 @@ TEST_F(Spikoall, BrokenPointsAmongReadableOnes) {
   for (int p : {1, 9}) {
     std::string base = c.dir + "/0_00/" + std::to_string(p);
     EXPECT_TRUE(file_exists(base + ".vel.orig")) << p;
-    EXPECT_NE(read_file(base + ".vel"), read_file(base + ".vel.orig")) << p;
+    EXPECT_NE(file_text(base + ".vel"), file_text(base + ".vel.orig")) << p;
   }
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 9);
 }
@@ -343,6 +343,7 @@ TEST_F(Spikoall, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
     std::string out_path = c.root + "/out.txt";
     std::vector<std::string> args{SPIKOALL_BIN, c.dir, "-j", "2"};
     if (quiet) args.push_back("--quiet");
+    // Started by hand, not through the shared child run: standard error must be a terminal.
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -371,7 +372,7 @@ TEST_F(Spikoall, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
       EXPECT_NE(err.find("\r[##############################] 3/3 Punkte"), std::string::npos) << err;
       EXPECT_NE(err.find("\r[------------------------------] 0/3 Punkte"), std::string::npos) << err;
     }
-    std::string out = read_file(out_path);
+    std::string out = file_text(out_path);
     EXPECT_EQ(out.substr(0, 9), "points 3\n");
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4);
   }
@@ -496,11 +497,11 @@ TEST_F(Spikoall, PlotsArePngFilesOfTheirOwnName) {
   EXPECT_EQ(list_dir(plots), (std::vector<std::string>{"0_00_1_x.png", "0_00_1_y.png", "0_00_1_z.png",
                                                        "3_17_2_x.png", "3_17_2_y.png", "3_17_2_z.png"}));
   for (const auto& name : list_dir(plots)) {
-    std::string png = read_file(plots + "/" + name);
+    std::string png = file_text(plots + "/" + name);
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << name;
     EXPECT_GT(png.size(), 5000u) << name;
   }
-  EXPECT_EQ(read_file(c.root + "/raw.orig"), "raw\n");
+  EXPECT_EQ(file_text(c.root + "/raw.orig"), "raw\n");
 }
 
 TEST_F(Spikoall, FailedPlotIsStatusOneAfterThePointWasWritten) {
@@ -512,7 +513,7 @@ TEST_F(Spikoall, FailedPlotIsStatusOneAfterThePointWasWritten) {
   EXPECT_NE(err.find("spikoall: Plot kann nicht angelegt werden: " + plots + "/0_00_1_x.png\n"),
             std::string::npos) << err;
   EXPECT_TRUE(file_exists(c.dir + "/0_00/1.vel.orig"));
-  EXPECT_NE(read_file(c.dir + "/0_00/1.vel"), read_file(c.dir + "/0_00/1.vel.orig"));
+  EXPECT_NE(file_text(c.dir + "/0_00/1.vel"), file_text(c.dir + "/0_00/1.vel.orig"));
   EXPECT_EQ(list_dir(plots), std::vector<std::string>{});
 }
 
