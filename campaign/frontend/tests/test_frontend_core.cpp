@@ -192,11 +192,11 @@ TEST(CampaignFiles, CreatedReplacedOrReportedWithoutCreatingDirectories) {
   FrontendState st{};
   st.campaign_dir = dir;
   int err = 0;
-  ASSERT_EQ(rec::write_file(base_data_path(st), "an older and much longer first line\nsecond\n"), true);
+  ASSERT_EQ(testsupport::write_file(base_data_path(st), "an older and much longer first line\nsecond\n"), true);
   ASSERT_EQ(write_text_file(base_data_path(st), "x\t1.000000\n", &err), 0);
-  EXPECT_EQ(rec::read_file(dir + "/Grunddaten.txt"), "x\t1.000000\n");  // replaced, not appended
+  EXPECT_EQ(testsupport::file_text(dir + "/Grunddaten.txt"), "x\t1.000000\n");  // replaced, not appended
   ASSERT_EQ(write_text_file(despiking_request_path(st), "0_00\t0\t1\n", &err), 0);
-  EXPECT_EQ(rec::read_file(dir + "/SPIKOdaten.txt"), "0_00\t0\t1\n");
+  EXPECT_EQ(testsupport::file_text(dir + "/SPIKOdaten.txt"), "0_00\t0\t1\n");
 
   st.campaign_dir = dir + "/Hellbach/adv/000000_I4";
   err = 0;
@@ -320,7 +320,7 @@ TEST(RunCommand, MissingOrNonExecutableProgramIsAStartFailure) {
   EXPECT_EQ(run_command(processing_command(root, "spiko", "/x"), &end, &error), -1);
   EXPECT_FALSE(error.empty());
 
-  ASSERT_TRUE(rec::write_file(root + "/hoehe", "#!/bin/sh\nexit 0\n"));  // no execute bit
+  ASSERT_TRUE(testsupport::write_file(root + "/hoehe", "#!/bin/sh\nexit 0\n"));  // no execute bit
   error.clear();
   EXPECT_EQ(run_command(processing_command(root, "hoehe", "/x"), &end, &error), -1);
   EXPECT_FALSE(error.empty());

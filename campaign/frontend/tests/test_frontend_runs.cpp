@@ -27,7 +27,7 @@ Argv argv_of(const Command& c) { return Argv(c.argv, c.argv + c.argc); }
 // A shell script `dir`/`name` with `body`.
 std::string script(const std::string& dir, const char* name, const std::string& body) {
   std::string path = dir + "/" + name;
-  rec::write_file(path, "#!/bin/sh\n" + body);
+  testsupport::write_file(path, "#!/bin/sh\n" + body);
   chmod(path.c_str(), 0755);
   return path;
 }
@@ -288,7 +288,7 @@ TEST(DespikeAll, TableCountsEachPointOnceByItsMostSeriousResult) {
       table += std::string(n % 2 ? "0_00," : "1_20,") + std::to_string(n) + "," + "xyz"[k] +
                ",6000,2.35,3,1,0,0,5999," + p.results[k] + "\n";
   }
-  ASSERT_TRUE(rec::write_file(path, table));
+  ASSERT_TRUE(testsupport::write_file(path, table));
   DespikeSummary s{};
   std::string error;
   ASSERT_EQ(read_despike_table(path, &s, &error), 0) << error;
@@ -301,7 +301,7 @@ TEST(DespikeAll, TableCountsEachPointOnceByItsMostSeriousResult) {
   EXPECT_EQ(s.with_gap, 2);
 
   // The same point number in two lamellae is two points; CR LF line ends are read too.
-  ASSERT_TRUE(rec::write_file(path, std::string(header).replace(std::string(header).size() - 1, 1, "\r\n") +
+  ASSERT_TRUE(testsupport::write_file(path, std::string(header).replace(std::string(header).size() - 1, 1, "\r\n") +
                                         "0_00,1,x,10,0.00,0,0,0,0,9,cleaned\r\n"
                                         "0_10,1,x,10,0.00,0,0,0,0,9,cleaned\r\n"));
   ASSERT_EQ(read_despike_table(path, &s, &error), 0) << error;
@@ -328,7 +328,7 @@ TEST(DespikeAll, DamagedTableIsRefusedNamingTheLine) {
       {std::string(header) + "0_00,1,x,10,0.00,0,0,0,0,9,despiked\n", "Zeile 2: unbekanntes Ergebnis „despiked“"},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(rec::write_file(path, c.content));
+    ASSERT_TRUE(testsupport::write_file(path, c.content));
     DespikeSummary s{};
     std::string error;
     EXPECT_EQ(read_despike_table(path, &s, &error), -1) << c.content;
@@ -346,12 +346,12 @@ TEST(DespikeAll, FileStampTellsATableWrittenAnew) {
   FileStamp none = file_stamp(path);
   EXPECT_FALSE(none.exists);
   EXPECT_TRUE(same_file_stamp(none, file_stamp(path)));
-  ASSERT_TRUE(rec::write_file(path, "old\n"));
+  ASSERT_TRUE(testsupport::write_file(path, "old\n"));
   FileStamp old = file_stamp(path);
   EXPECT_FALSE(same_file_stamp(none, old));
   EXPECT_TRUE(same_file_stamp(old, file_stamp(path)));
   // Replaced through a rename with content of the same size: a new inode.
-  ASSERT_TRUE(rec::write_file(path + ".tmp", "new\n"));
+  ASSERT_TRUE(testsupport::write_file(path + ".tmp", "new\n"));
   ASSERT_EQ(rename((path + ".tmp").c_str(), path.c_str()), 0);
   EXPECT_FALSE(same_file_stamp(old, file_stamp(path)));
 }
@@ -435,7 +435,7 @@ TEST(TargetFolders, MissingFoldersUnderTheRootAreMadeOthersLeft) {
   EXPECT_FALSE(rec::exists(root + "/Messungen"));
 
   // A file where a folder should be.
-  ASSERT_TRUE(rec::write_file(eval + "Nebel", "file"));
+  ASSERT_TRUE(testsupport::write_file(eval + "Nebel", "file"));
   EXPECT_EQ(make_folders_under(eval, {eval + "Nebel/Auswertung/Zeitskale"}, &failed, &err_no), -1);
   EXPECT_EQ(failed, eval + "Nebel/Auswertung/Zeitskale");
   EXPECT_EQ(err_no, ENOTDIR);

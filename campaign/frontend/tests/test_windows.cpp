@@ -352,7 +352,7 @@ TEST_F(Frontend, BaseDataEntryWritesBaseFileAndProposesPaths) {
   ASSERT_EQ(g_mkdir_with_parents(dir.c_str(), 0755), 0);
   click(window_Basis, "button_Eingabe_Basis");
   EXPECT_TRUE(dialogs.texts.empty());
-  EXPECT_EQ(rec::read_file(dir + "/Grunddaten.txt"),
+  EXPECT_EQ(testsupport::file_text(dir + "/Grunddaten.txt"),
             dir + "\t1.000000\t1.000000\t0.000000\t0.000000\t7.000000\n");
   EXPECT_EQ(frontend_state.geometry_file, measure + "Hellbach/Geometrie/Hellbachprof4.txt");
   EXPECT_EQ(label(window_Basis, "label_Messverzeichnis"), "Messverzeichnis: " + dir);
@@ -372,7 +372,7 @@ TEST_F(Frontend, BaseDataEntryWritesBaseFileAndProposesPaths) {
   EXPECT_EQ(text(window_Basis, "entry_Basispfad"), measure);
   click(window_Basis, "button_Eingabe_Basis");
   EXPECT_EQ(frontend_state.campaign_dir, dir);
-  EXPECT_EQ(rec::read_file(dir + "/Grunddaten.txt"),
+  EXPECT_EQ(testsupport::file_text(dir + "/Grunddaten.txt"),
             dir + "\t1.000000\t1.000000\t0.000000\t0.000000\t7.000000\n");
 
   // Nebel, station "12", odd survey texts.
@@ -382,7 +382,7 @@ TEST_F(Frontend, BaseDataEntryWritesBaseFileAndProposesPaths) {
   set(window_Basis, "entry_dy_R", "1.5");
   set(window_Basis, "entry_dz_oMP", "-3");
   std::string nebel = enter("radiobutton_Nebel", "230517", "12");
-  EXPECT_EQ(rec::read_file(nebel + "/Grunddaten.txt"),
+  EXPECT_EQ(testsupport::file_text(nebel + "/Grunddaten.txt"),
             nebel + "\t0.000000\t0.350000\t0.000000\t1.500000\t-3.000000\n");
   EXPECT_EQ(frontend_state.geometry_file, measure + "Nebel/Geometrie/Nebelprof1.txt");
   EXPECT_EQ(label(window_Basis, "label_Messverzeichnis"), "Messverzeichnis: " + nebel);
@@ -453,7 +453,7 @@ TEST_F(Frontend, DespikingWritesRequestAndStartsTheChainsDespiker) {
     set(window_Daten, "entry_SPIKO_Punkt", c.point);
     set(window_Daten, "entry_SPIKO_Komp", c.comp);
     click(window_Daten, "button_StartSPIKO");
-    EXPECT_EQ(rec::read_file(dir + "/SPIKOdaten.txt"), c.record);
+    EXPECT_EQ(testsupport::file_text(dir + "/SPIKOdaten.txt"), c.record);
     EXPECT_EQ(frontend_state.spiko_lamella, c.lamella);
   }
   EXPECT_FALSE(rec::exists(measure + "Hellbach/adv/b"));
@@ -610,7 +610,7 @@ void make_failing(const std::string& dir, const std::string& name, int lines, in
   std::string body = "#!/bin/sh\ni=1\nwhile [ $i -le " + std::to_string(lines) +
                      " ]; do echo \"" + name + ": Meldung $i\" >&2; i=$((i+1)); done\nexit " +
                      std::to_string(status) + "\n";
-  rec::write_file(path, body);
+  testsupport::write_file(path, body);
   chmod(path.c_str(), 0755);
 }
 
@@ -650,7 +650,7 @@ TEST_F(Frontend, FailingProgramIsShownWithItsLastMessagesAndStatus) {
     status++;
   }
   // A program killed by a signal, and one that fails without a word.
-  rec::write_file(tools + "/nivello", "#!/bin/sh\necho halb fertig >&2\nkill -9 $$\n");
+  testsupport::write_file(tools + "/nivello", "#!/bin/sh\necho halb fertig >&2\nkill -9 $$\n");
   dialogs.clear();
   click(window_Daten, "button_Nivello");
   ASSERT_EQ(dialogs.texts.size(), 1u);
@@ -684,7 +684,7 @@ void make_folder_checker(const std::string& dir, const std::string& name, int ar
                      ": cannot create " + a + "\" >&2; exit 1; }\n"
                      "{ printf 'CALL\\0%s\\0' \"$0\"; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } >> '" +
                      log + "'\n";
-  rec::write_file(path, body);
+  testsupport::write_file(path, body);
   chmod(path.c_str(), 0755);
 }
 
@@ -731,7 +731,7 @@ TEST_F(Frontend, TargetFoldersUnderTheEvaluationRootAreMadeBeforeTheStart) {
 
   // A folder that cannot be made is shown, and the program is not started.
   dialogs.clear();
-  ASSERT_TRUE(rec::write_file(au + "Datei", "x"));
+  ASSERT_TRUE(testsupport::write_file(au + "Datei", "x"));
   set(window_Analyse, "entry_Pfad_Schubspannung", au + "Datei/tau");
   click(window_Analyse, "button_Schubspannung");
   ASSERT_EQ(dialogs.texts.size(), 1u);
@@ -772,7 +772,7 @@ void make_spikoall(const std::string& dir, const std::string& log, size_t total,
             "cat >> \"$1/spikoall.csv.tmp\" <<'ROWS'\n" + rows + "ROWS\nmv \"$1/spikoall.csv.tmp\" \"$1/spikoall.csv\"\n";
   body += tail;
   std::string path = dir + "/spikoall";
-  rec::write_file(path, body);
+  testsupport::write_file(path, body);
   chmod(path.c_str(), 0755);
 }
 
@@ -883,7 +883,7 @@ TEST_F(Frontend, DespikingAllPointsTakesNoTableOfAnEarlierRun) {
   std::string dir = enter("radiobutton_Hellbach", "230101", "I1");
   const std::string old = "lamella,point,component,samples,flagged_percent,spline_fills,line_fills,"
                           "large_gaps,first,last,result\n0_00,1,x,10,0.00,0,0,0,0,9,cleaned\n";
-  ASSERT_TRUE(rec::write_file(dir + "/spikoall.csv", old));
+  ASSERT_TRUE(testsupport::write_file(dir + "/spikoall.csv", old));
   struct Case { const char* tail; const char* message; };
   const Case cases[] = {
       {"exit 0\n", "keine Qualitätstabelle"},                 // claims success, wrote nothing
@@ -897,7 +897,7 @@ TEST_F(Frontend, DespikingAllPointsTakesNoTableOfAnEarlierRun) {
     EXPECT_EQ(dialogs.types[0], GTK_MESSAGE_ERROR);
     EXPECT_NE(dialogs.texts[0].find(c.message), std::string::npos) << dialogs.texts[0];
   }
-  EXPECT_EQ(rec::read_file(dir + "/spikoall.csv"), old);
+  EXPECT_EQ(testsupport::file_text(dir + "/spikoall.csv"), old);
 
   // A table that is not of the expected form is named as unreadable.
   make_spikoall(tools, log, 1, {"0_00 1"}, "0_00,1,x,cleaned\n", "exit 0\n");
@@ -921,7 +921,7 @@ TEST_F(Frontend, CancelEndsTheDespikingOfAllPoints) {
   g_source_remove(sampler);
   EXPECT_LT(g_get_monotonic_time() - start, 10 * G_USEC_PER_SEC);
   EXPECT_TRUE(seen.cancelled);
-  int pid = std::atoi(rec::read_file(dir + "/spikoall.pid").c_str());
+  int pid = std::atoi(testsupport::file_text(dir + "/spikoall.pid").c_str());
   ASSERT_GT(pid, 0);
   EXPECT_EQ(kill(pid, 0), -1);  // ended and reaped
   ASSERT_EQ(dialogs.texts.size(), 1u);
