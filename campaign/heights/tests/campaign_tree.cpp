@@ -1,3 +1,4 @@
+// Campaign trees for the tests (see campaign_tree.hpp).
 #include "campaign_tree.hpp"
 
 #include <unistd.h>
@@ -7,19 +8,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
 std::string make_campaign_dir(const char* tag) {
-  const char* tmp = getenv("TMPDIR");
-  std::string tmpl = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/" + tag + ".XXXXXX";
-  char* made = mkdtemp(tmpl.data());
-  if (!made) {
+  const std::string dir = testsupport::make_temp_dir((std::string(tag) + ".").c_str());
+  if (dir.empty()) {
     perror("mkdtemp");
     abort();
   }
-  return tmpl;
+  return dir;
 }
 
 void put_file(const std::string& campaign, const std::string& relative, const std::string& content) {
@@ -33,26 +31,12 @@ void put_file(const std::string& campaign, const std::string& relative, const st
   }
 }
 
-std::string file_text(const std::string& path, bool* exists) {
-  std::ifstream in(path, std::ios::binary);
-  if (exists) *exists = static_cast<bool>(in);
-  if (!in) return std::string();
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::vector<std::string> dir_entries(const std::string& dir) {
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-void remove_tree(const std::string& path) {
-  std::error_code ec;
-  fs::remove_all(path, ec);
 }
 
 std::string control_file(const std::string& line26, int lines) {
