@@ -29,6 +29,11 @@ bool file_exists(const std::string& path) {
   return lstat(path.c_str(), &sb) == 0;
 }
 
+bool target_exists(const std::string& path) {
+  struct stat sb;
+  return stat(path.c_str(), &sb) == 0;
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::string cur;

@@ -13,8 +13,11 @@ std::string file_text(const std::string& path, bool* exists = nullptr);
 // Replaces the file by `text`; false when it cannot be written.
 bool write_file(const std::string& path, const std::string& text);
 
-// Whether something (file, folder, ...) is at `path`.
+// Whether something (file, folder, symbolic link, ...) is at `path` itself.
 bool file_exists(const std::string& path);
+
+// Whether `path` leads to something after following symbolic links (a dangling link does not).
+bool target_exists(const std::string& path);
 
 // The lines of a text without their line feeds; a final line feed does not start a further
 // (empty) line.

@@ -1,10 +1,9 @@
 // Small synthetic campaigns for the tests: a temporary directory with lamella directories and
-// ".mp" files written in the layout the heights program uses.
+// ".mp" files written in the layout the heights program uses.  Folders, files and program runs
+// are those of the shared test support.
 #pragma once
 
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -16,38 +15,19 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "testing/child_run.hpp"
+#include "testing/file_text.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace fixture {
 
+// A private directory "analysisXXXXXX" removed with its contents when the object ends.
 struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/analysisXXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::string cmd = "rm -rf '" + path + "'";
-    if (std::system(cmd.c_str()) != 0) std::perror("rm");
-  }
+  testsupport::TempDir dir{"analysis"};
+  std::string path = dir.path();
 };
 
-inline void write_file(const std::string& path, const std::string& text) {
-  std::ofstream f(path, std::ios::binary);
-  f << text;
-}
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-inline bool exists(const std::string& path) {
-  struct stat sb;
-  return stat(path.c_str(), &sb) == 0;
-}
+using testsupport::target_exists;
 
 // Velocity of sample i at time t: fills v[0..2] in cm/s.
 using Velocity = std::function<void(int i, double t, double v[3])>;
@@ -90,31 +70,14 @@ struct RunResult {
   std::string err;    // standard error
 };
 
-// Runs program with the arguments (no shell); standard error is captured.
+// Runs program with the arguments (no shell, standard input empty); standard error is captured.
 inline RunResult run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd = "") {
-  char errpath[] = "/tmp/analysis-errXXXXXX";
-  int fd = mkstemp(errpath);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fd, 2);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", 0, 0);
-  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  RunResult r{-1, ""};
-  if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
-    int ws = 0;
-    waitpid(pid, &ws, 0);
-    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-  }
-  posix_spawn_file_actions_destroy(&fa);
-  close(fd);
-  r.err = read_file(errpath);
-  unlink(errpath);
-  return r;
+  testsupport::ChildRun how;
+  how.argv.push_back(program);
+  how.argv.insert(how.argv.end(), args.begin(), args.end());
+  how.dir = cwd;
+  const testsupport::ChildResult c = testsupport::run_child(how);
+  return RunResult{c.started ? c.exit_code : -1, c.err};
 }
 
 }  // namespace fixture

@@ -71,8 +71,8 @@ inline Campaign write_campaign(const std::string& root, int n = 3000) {
   c.geometry = water + "/Geometrie/Hellbachprof4.txt";
   std::string prof = "# Hellbach, Profil 4\n102.00\n";
   for (int i = 0; i < kProfilePoints; ++i) prof += std::to_string(kStation[i]) + " " + std::to_string(kBed[i]) + "\n";
-  fixture::write_file(c.geometry, prof);
-  fixture::write_file(c.campaign + "/Grunddaten.txt",
+  testsupport::write_file(c.geometry, prof);
+  testsupport::write_file(c.campaign + "/Grunddaten.txt",
                       c.campaign + "\t1.000000\t1.000000\t0.000000\t0.000000\t7.000000\n");
   const double wsp = kVp - kDzWsp, fs = 25.0;
   const char* lamellae[] = {"0_50", "1_00", "1_50", "2_00", "2_50", "3_00", "3_50"};

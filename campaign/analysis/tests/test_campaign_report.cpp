@@ -21,10 +21,10 @@
 #include "report_fixture.hpp"
 #include "section_grid.hpp"
 
-using fixture::read_file;
+using testsupport::file_text;
 using fixture::run;
 using fixture::TempDir;
-using fixture::write_file;
+using testsupport::write_file;
 
 namespace {
 
@@ -194,7 +194,7 @@ fixture::RunResult ReportRun::result;
 TEST_F(ReportRun, PageReferencesOnlyFilesBesideIt) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
-  std::string html = read_file(out + "/index.html");
+  std::string html = file_text(out + "/index.html");
   ASSERT_FALSE(html.empty());
   EXPECT_EQ(html.find("<script"), std::string::npos);
   EXPECT_EQ(html.find("http:"), std::string::npos);
@@ -203,7 +203,7 @@ TEST_F(ReportRun, PageReferencesOnlyFilesBesideIt) {
   std::set<std::string> kinds;
   for (const std::string& r : refs) {
     EXPECT_EQ(r.find('/'), std::string::npos) << r << ": only names of files beside the page";
-    EXPECT_TRUE(fixture::exists(out + "/" + r)) << r;
+    EXPECT_TRUE(fixture::target_exists(out + "/" + r)) << r;
     kinds.insert(r.substr(r.rfind('.')));
   }
   EXPECT_EQ(kinds, (std::set<std::string>{".png", ".csv"}));
@@ -244,7 +244,7 @@ TEST_F(ReportRun, TablesAsCsvWithUnitsAndTheQualityTable) {
       {"spectrum_point.csv", "lamella,point,y,z_cm,eps_m2/s3,f_low_Hz,f_high_Hz,slope,R2,u_cm/s", 1},
   };
   for (const Case& c : cases) {
-    std::string text = read_file(out + "/" + c.file);
+    std::string text = file_text(out + "/" + c.file);
     size_t nl = text.find('\n');
     ASSERT_NE(nl, std::string::npos) << c.file;
     EXPECT_EQ(text.substr(0, nl), c.header) << c.file;
@@ -252,11 +252,11 @@ TEST_F(ReportRun, TablesAsCsvWithUnitsAndTheQualityTable) {
     for (char ch : text) lines += ch == '\n';
     EXPECT_EQ(lines - 1, c.rows) << c.file;
   }
-  EXPECT_EQ(read_file(out + "/spikoall.csv"), read_file(campaign.campaign + "/spikoall.csv"));
-  std::string html = read_file(out + "/index.html");
+  EXPECT_EQ(file_text(out + "/spikoall.csv"), file_text(campaign.campaign + "/spikoall.csv"));
+  std::string html = file_text(out + "/index.html");
   EXPECT_NE(html.find("<td>marked</td>"), std::string::npos);
   // The default spectrum point: deepest lamella 2_00 (72 cm), the point nearest 36 cm is 40 cm.
-  EXPECT_NE(read_file(out + "/spectrum_point.csv").find("\n2_00,7,"), std::string::npos);
+  EXPECT_NE(file_text(out + "/spectrum_point.csv").find("\n2_00,7,"), std::string::npos);
 }
 
 TEST_F(ReportRun, DischargeAgreesWithTheBuiltInTruth) {
@@ -273,7 +273,7 @@ TEST_F(ReportRun, DischargeAgreesWithTheBuiltInTruth) {
     double integral = ustar / 0.41 * (h * std::log(h / z0) - h + z0);  // ∫_z0^h, cm²/s
     q += std::cos(4.0 * M_PI / 180.0) * integral * 1e-4 * ds;    // m³/s
   }
-  std::string text = read_file(out + "/discharge.csv");
+  std::string text = file_text(out + "/discharge.csv");
   double measured = std::strtod(text.substr(text.find('\n') + 1).c_str(), nullptr);
   // The mid-section method holds the outermost verticals out to the water edges and the top
   // point's velocity up to the surface; on this section that costs 0.3 %, 2 % allowed.
@@ -331,7 +331,7 @@ TEST_F(ReportRun, ContourPictureHasNoColourOutsideTheWater) {
 
 TEST_F(ReportRun, HeadlessChromiumRendersThePage) {
   ASSERT_EQ(result.status, 0) << result.err;
-  ASSERT_TRUE(fixture::exists("/usr/bin/chromium")) << "the test needs the Debian package chromium";
+  ASSERT_TRUE(fixture::target_exists("/usr/bin/chromium")) << "the test needs the Debian package chromium";
   TempDir profile;
   const std::string shot = tmp->path + "/page.png";
   std::vector<std::string> args = {"120", "/usr/bin/chromium", "--headless", "--disable-gpu", "--disable-quic",
@@ -388,12 +388,12 @@ TEST(ReportProgram, FailuresAndCommandLine) {
     EXPECT_EQ(r.status, k.status) << k.args[0];
     EXPECT_EQ(r.err, k.err);
   }
-  EXPECT_FALSE(fixture::exists(tmp.path + "/o/index.html"));
+  EXPECT_FALSE(fixture::target_exists(tmp.path + "/o/index.html"));
   // A named point and files named explicitly.
   auto r = run(bin("campaign-report"), {c.campaign, tmp.path + "/p", "--point", "1_50/2", "--geometry", c.geometry,
                                         "--basedata", c.campaign + "/Grunddaten.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(read_file(tmp.path + "/p/spectrum_point.csv").find("\n1_50,2,"), std::string::npos);
+  EXPECT_NE(file_text(tmp.path + "/p/spectrum_point.csv").find("\n1_50,2,"), std::string::npos);
   // Without gnuplot: one line, status 1, no page.
   const char* path = getenv("PATH");
   std::string saved = path ? path : "";
@@ -402,7 +402,7 @@ TEST(ReportProgram, FailuresAndCommandLine) {
   setenv("PATH", saved.c_str(), 1);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "campaign-report: cannot start gnuplot: No such file or directory\n");
-  EXPECT_FALSE(fixture::exists(tmp.path + "/q/index.html"));
+  EXPECT_FALSE(fixture::target_exists(tmp.path + "/q/index.html"));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ using fixture::data_lines;
 using fixture::num;
 using fixture::run;
 using fixture::TempDir;
-using fixture::write_file;
+using testsupport::write_file;
 
 namespace {
 
@@ -144,7 +144,7 @@ TEST(Commands, ChainVelmeanPmvBedgrid) {
   EXPECT_NEAR(num(vec[3][3]), 0.01, 1e-9);
   // Outline: from the left edge along the bed (stations 1.0, 2.0) to the right edge
   // 2 + 0.2/0.8 = 2.25, back along the surface: 4 + 2 + closing vertex.
-  std::string bln = fixture::read_file(target + "_abs.bln");
+  std::string bln = testsupport::file_text(target + "_abs.bln");
   EXPECT_EQ(bln,
             "7,0\n"
             "0.371429,11.900000\n0.800000,11.600000\n1.800000,11.700000\n2.050000,11.900000\n"
@@ -193,10 +193,10 @@ TEST(Commands, ArgumentListsOfTheAnalyseWindowConnect) {
   for (const Step& s : steps) {
     fixture::RunResult r = run(bin(s.program), s.args);
     ASSERT_EQ(r.status, 0) << s.program << ": " << r.err;
-    ASSERT_TRUE(fixture::exists(s.writes)) << s.program;
+    ASSERT_TRUE(fixture::target_exists(s.writes)) << s.program;
   }
-  EXPECT_TRUE(fixture::exists(t_tz + "_0_50_1.akf"));
-  EXPECT_TRUE(fixture::exists(t_tz + "_0_50_2.akf"));
+  EXPECT_TRUE(fixture::target_exists(t_tz + "_0_50_1.akf"));
+  EXPECT_TRUE(fixture::target_exists(t_tz + "_0_50_2.akf"));
   // Length scale of point 2 by hand: vy and vz average to zero, so |v| = 40 cm/s; Tx of an
   // alternating series is dt/2 · 1/(1 + 0.99) (lag-1 coefficient -99/100).
   auto ld = data_lines(t_ld + ".ld");
@@ -218,8 +218,8 @@ TEST(Commands, ArgumentListsOfTheAnalyseWindowConnect) {
       auto rows = data_lines(e.target + frame + ".dat");
       ASSERT_EQ(rows.size(), 2u) << e.ext << frame;
       EXPECT_EQ(rows[0].size(), 2 + e.values) << e.ext << frame;
-      EXPECT_TRUE(fixture::exists(e.target + frame + ".bln")) << e.ext;
-      EXPECT_EQ(fixture::exists(e.target + frame + ".vec"), e.extra == "1") << e.ext;
+      EXPECT_TRUE(fixture::target_exists(e.target + frame + ".bln")) << e.ext;
+      EXPECT_EQ(fixture::target_exists(e.target + frame + ".vec"), e.extra == "1") << e.ext;
     }
   }
 }
@@ -321,7 +321,7 @@ TEST(Commands, EmptyPathArgumentIsRefusedNotAHiddenFileInTheWorkingDirectory) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.program;
   }
   for (const char* hidden : {".pmv", ".std", ".tz", ".ld", ".tau", ".sek", "_rel.dat", "_rel.bln"}) {
-    EXPECT_FALSE(fixture::exists(cwd.path + "/" + hidden)) << hidden;
+    EXPECT_FALSE(fixture::target_exists(cwd.path + "/" + hidden)) << hidden;
   }
 }
 

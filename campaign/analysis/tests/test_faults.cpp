@@ -17,7 +17,7 @@
 using fixture::data_lines;
 using fixture::num;
 using fixture::TempDir;
-using fixture::write_file;
+using testsupport::write_file;
 
 namespace {
 
@@ -130,7 +130,7 @@ TEST(TscaleTimes, TimesThatFallBackInsideTheRecordFail) {
     } else {
       EXPECT_EQ(rc, -1) << c.what;
       EXPECT_STREQ(st.message, "point 0_50/1: the times do not increase") << c.what;
-      EXPECT_FALSE(fixture::exists(tmp.path + "/Z.tz")) << c.what;
+      EXPECT_FALSE(fixture::target_exists(tmp.path + "/Z.tz")) << c.what;
     }
   }
 }
@@ -167,8 +167,8 @@ TEST(BedgridFactor, FactorThatOverflowsAValueFails) {
       EXPECT_EQ(std::string(st.message), result + ": point 0_50/1: value 1 times the factor " +
                                              (c.factor < 0 ? "-1e+308" : "1e+308") + " overflows")
           << c.factor;
-      EXPECT_FALSE(fixture::exists(target + "_rel.dat"));
-      EXPECT_FALSE(fixture::exists(target + "_abs.dat"));
+      EXPECT_FALSE(fixture::target_exists(target + "_rel.dat"));
+      EXPECT_FALSE(fixture::target_exists(target + "_abs.dat"));
     }
   }
 }
@@ -213,7 +213,7 @@ TEST(EddysizeInputs, TargetThatIsAlsoAFileReadsTheTargetsResult) {
         << c.message;
     EXPECT_EQ(std::string(st.message), c.message);
   }
-  EXPECT_FALSE(fixture::exists(tmp.path + "/L2.ld"));
+  EXPECT_FALSE(fixture::target_exists(tmp.path + "/L2.ld"));
 }
 
 }  // namespace
@@ -300,7 +300,7 @@ TEST(CampaignWalk, DanglingLinkIsAFailureNamingIt) {
         EXPECT_EQ(std::string(st.message),
                   "cannot read " + link + ": symbolic link to a missing file")
             << c.what;
-        EXPECT_FALSE(fixture::exists(program == 0 ? dir + "/Punktmittel" : target + ".tz"));
+        EXPECT_FALSE(fixture::target_exists(program == 0 ? dir + "/Punktmittel" : target + ".tz"));
       }
     }
   }
@@ -332,18 +332,18 @@ TEST(TscaleCoefficientFiles, FailedRunLeavesTheEarlierFilesAsTheyWere) {
   ASSERT_EQ(run_tscale(dir.c_str(), target.c_str(), 1, &st), 0) << st.message;
   const std::string names[] = {"Z.tz", "Z_0_50_1.akf", "Z_0_50_2.akf"};
   std::string before[3];
-  for (int i = 0; i < 3; ++i) before[i] = fixture::read_file(tmp.path + "/" + names[i]);
+  for (int i = 0; i < 3; ++i) before[i] = testsupport::file_text(tmp.path + "/" + names[i]);
 
   // Point 1 changes (its new .akf would differ), point 2 now fails: its times fall back.
   fixture::write_mp(dir, "0_50", 1, 0.005, 4.0, 300, 0.04, wave(12.0));
   fixture::write_mp(dir, "0_50", 2, 0.005, 8.0, 300, 0.04, wave(5.0));
-  std::string p2 = fixture::read_file(dir + "/0_50/2.mp");
-  fixture::write_file(dir + "/0_50/2.mp", p2 + "0.000000\t0.005000\t8.000000\t1\t1\t1\n");
+  std::string p2 = testsupport::file_text(dir + "/0_50/2.mp");
+  testsupport::write_file(dir + "/0_50/2.mp", p2 + "0.000000\t0.005000\t8.000000\t1\t1\t1\n");
   status_clear(&st);
   EXPECT_EQ(run_tscale(dir.c_str(), target.c_str(), 1, &st), -1);
   EXPECT_STREQ(st.message, "point 0_50/2: the times do not increase");
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(fixture::read_file(tmp.path + "/" + names[i]), before[i]) << names[i];
+    EXPECT_EQ(testsupport::file_text(tmp.path + "/" + names[i]), before[i]) << names[i];
   int entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(tmp.path)) {
     (void)e;
@@ -355,8 +355,8 @@ TEST(TscaleCoefficientFiles, FailedRunLeavesTheEarlierFilesAsTheyWere) {
   fixture::write_mp(dir, "0_50", 2, 0.005, 8.0, 300, 0.04, wave(5.0));
   status_clear(&st);
   ASSERT_EQ(run_tscale(dir.c_str(), target.c_str(), 1, &st), 0) << st.message;
-  EXPECT_NE(fixture::read_file(tmp.path + "/Z_0_50_1.akf"), before[1]);
-  EXPECT_EQ(fixture::read_file(tmp.path + "/Z_0_50_2.akf"), before[2]);
+  EXPECT_NE(testsupport::file_text(tmp.path + "/Z_0_50_1.akf"), before[1]);
+  EXPECT_EQ(testsupport::file_text(tmp.path + "/Z_0_50_2.akf"), before[2]);
   struct stat sb;
   ASSERT_EQ(stat((tmp.path + "/Z_0_50_1.akf").c_str(), &sb), 0);
   mode_t mask = umask(0);
@@ -410,7 +410,7 @@ TEST(BedgridVerticals, VerticalOutOfTheWaterFailsNamingTheLamella) {
       EXPECT_EQ(rc, -1) << c.what;
       EXPECT_STREQ(st.message, c.message) << c.what;
       for (const char* ext : {"_rel.dat", "_rel.bln", "_rel.vec", "_abs.dat", "_abs.bln", "_abs.vec"})
-        EXPECT_FALSE(fixture::exists(target + ext)) << c.what << " " << ext;
+        EXPECT_FALSE(fixture::target_exists(target + ext)) << c.what << " " << ext;
     }
     for (const char* ext : {"_rel.dat", "_rel.bln", "_rel.vec", "_abs.dat", "_abs.bln", "_abs.vec"})
       unlink((target + ext).c_str());

@@ -14,7 +14,7 @@
 #include "section.hpp"
 
 using fixture::TempDir;
-using fixture::write_file;
+using testsupport::write_file;
 
 namespace {
 
@@ -195,7 +195,7 @@ TEST(ResultTable, WriteThenReadKeepsEveryField) {
   AnalysisStatus st;
   status_clear(&st);
   ASSERT_EQ(write_result_table(path.c_str(), "lamella\tpoint\ty\tz_cm\ta\tb\tc", t.get(), &st), 0);
-  EXPECT_EQ(fixture::read_file(path),
+  EXPECT_EQ(testsupport::file_text(path),
             "# lamella\tpoint\ty\tz_cm\ta\tb\tc\n"
             "12_05\t25\t0.120500\t7.500000\t0.333333333\t-2.5e-07\tnan\n"
             "0_00\t1\t0.000000\t15.000000\t31.25\t0\t123456.789\n");

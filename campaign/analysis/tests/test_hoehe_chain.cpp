@@ -15,7 +15,7 @@ using fixture::data_lines;
 using fixture::num;
 using fixture::run;
 using fixture::TempDir;
-using fixture::write_file;
+using testsupport::write_file;
 
 namespace {
 
@@ -59,7 +59,7 @@ TEST(HoeheChain, ProbeFilesToContourData) {
 
   fixture::RunResult h = run(bin("hoehe"), {campaign});
   ASSERT_EQ(h.status, 0) << h.err;
-  ASSERT_TRUE(fixture::exists(campaign + "/0_50/1.mp"));
+  ASSERT_TRUE(fixture::target_exists(campaign + "/0_50/1.mp"));
   ASSERT_EQ(run(bin("velmean"), {campaign}).status, 0);
   auto means = data_lines(campaign + "/Punktmittel");
   ASSERT_EQ(means.size(), 3u);

@@ -27,9 +27,9 @@
 
 using fixture::data_lines;
 using fixture::num;
-using fixture::read_file;
+using testsupport::file_text;
 using fixture::TempDir;
-using fixture::write_file;
+using testsupport::write_file;
 
 namespace {
 
@@ -93,7 +93,7 @@ struct Campaign : ::testing::Test {
 
 TEST_F(Campaign, VelmeanWritesEveryPointInWalkOrder) {
   ASSERT_EQ(run_velmean(dir.c_str(), &st), 0) << st.message;
-  std::string text = read_file(dir + "/Punktmittel");
+  std::string text = file_text(dir + "/Punktmittel");
   // Means of constants and of ±1 patterns are exact in binary.
   EXPECT_EQ(text.substr(0, text.find("1_50\t3")),
             "# lamella\tpoint\ty\tz_cm\tvx_cm/s\tvy_cm/s\tvz_cm/s\tsamples\n"
@@ -133,7 +133,7 @@ TEST_F(Campaign, PmvNeedsAPointMeansFileWithSamples) {
     status_clear(&st);
     EXPECT_EQ(run_pmv(dir.c_str(), (out + "/M").c_str(), &st), -1) << c.text;
     EXPECT_EQ(std::string(st.message), dir + "/Punktmittel" + c.message);
-    EXPECT_FALSE(fixture::exists(out + "/M.pmv"));
+    EXPECT_FALSE(fixture::target_exists(out + "/M.pmv"));
   }
 }
 
@@ -158,7 +158,7 @@ TEST_F(Campaign, TurbintConstantGivesZeroAndCorrelatedGivesHandValues) {
   // The point-means argument may name a PMV target instead: its ".pmv" file is read.
   ASSERT_EQ(run_pmv(dir.c_str(), (out + "/Mittel").c_str(), &st), 0) << st.message;
   ASSERT_EQ(run_turbint(dir.c_str(), (out + "/Std2").c_str(), (out + "/Mittel").c_str(), &st), 0) << st.message;
-  EXPECT_EQ(read_file(out + "/Std2.std"), read_file(target + ".std"));
+  EXPECT_EQ(file_text(out + "/Std2.std"), file_text(target + ".std"));
 }
 
 TEST_F(Campaign, TurbintNeedsAMeanForEveryPoint) {
@@ -166,7 +166,7 @@ TEST_F(Campaign, TurbintNeedsAMeanForEveryPoint) {
   write_file(means, "0_25\t1\t0.025\t5\t30\t-2\t0.5\t100\n0_25\t2\t0.025\t12\t40\t5\t-1\t100\n");
   EXPECT_EQ(run_turbint(dir.c_str(), (out + "/Std").c_str(), means.c_str(), &st), -1);
   EXPECT_EQ(std::string(st.message), "point 1_50/2 has no mean velocity in " + means);
-  EXPECT_FALSE(fixture::exists(out + "/Std.std")) << "nothing is written on a failure";
+  EXPECT_FALSE(fixture::target_exists(out + "/Std.std")) << "nothing is written on a failure";
 }
 
 TEST_F(Campaign, TscaleHandValuesSineAndCoefficients) {
@@ -190,15 +190,15 @@ TEST_F(Campaign, TscaleHandValuesSineAndCoefficients) {
   for (int k = 0; k < 3; ++k) {
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(num(r[k][c]), expected[k][c], 1e-9) << "lag " << k << " col " << c;
   }
-  EXPECT_EQ(read_file(target + "_0_25_2.akf").substr(0, 21), "# lag_s\tRx\tRy\tRz\n0\t1\t");
-  EXPECT_TRUE(fixture::exists(target + "_1_50_3.akf"));
-  EXPECT_FALSE(fixture::exists(target + "_1_50_1.akf")) << "the empty point has no coefficients";
+  EXPECT_EQ(file_text(target + "_0_25_2.akf").substr(0, 21), "# lag_s\tRx\tRy\tRz\n0\t1\t");
+  EXPECT_TRUE(fixture::target_exists(target + "_1_50_3.akf"));
+  EXPECT_FALSE(fixture::target_exists(target + "_1_50_1.akf")) << "the empty point has no coefficients";
 
   // Without the flag no coefficient files appear.
   std::string plain = out + "/Zeit0";
   ASSERT_EQ(run_tscale(dir.c_str(), plain.c_str(), 0, &st), 0) << st.message;
-  EXPECT_EQ(read_file(plain + ".tz"), read_file(target + ".tz"));
-  EXPECT_FALSE(fixture::exists(plain + "_0_25_2.akf"));
+  EXPECT_EQ(file_text(plain + ".tz"), file_text(target + ".tz"));
+  EXPECT_FALSE(fixture::target_exists(plain + "_0_25_2.akf"));
 }
 
 TEST_F(Campaign, TscaleRejectsTimesThatDoNotIncrease) {
@@ -223,7 +223,7 @@ TEST_F(Campaign, EddysizeIsMeanSpeedTimesTimeScale) {
   // The files may also be named as they are.
   ASSERT_EQ(run_eddysize((dir + "/Punktmittel").c_str(), (out + "/Zeit.tz").c_str(), (out + "/L2").c_str(), &st), 0)
       << st.message;
-  EXPECT_EQ(read_file(out + "/L2.ld"), read_file(target + ".ld"));
+  EXPECT_EQ(file_text(out + "/L2.ld"), file_text(target + ".ld"));
 
   // A time scale without a mean velocity is a failure.
   write_file(out + "/few.pmv", "0_25\t1\t0.025\t5\t30\t-2\t0.5\t30.1\n");
@@ -249,7 +249,7 @@ TEST_F(Campaign, ShearxyzStressesAndTensor) {
   for (int c = 0; c < 6; ++c) EXPECT_NEAR(num(t[4 + c]), tensor[c], 1e-12) << c;
   auto a = row(out + "/T.tau", "0_25", 1);
   for (int c = 4; c < 10; ++c) EXPECT_EQ(num(a[c]), 0.0) << "constant velocity, column " << c;
-  EXPECT_NE(read_file(out + "/T.tau").find("tau_xx_N/m2"), std::string::npos);
+  EXPECT_NE(file_text(out + "/T.tau").find("tau_xx_N/m2"), std::string::npos);
 }
 
 TEST_F(Campaign, ShearxrTurnsIntoTheMeanFlowDirection) {
@@ -313,17 +313,17 @@ TEST_F(Campaign, BedgridPlacesPointsInBothFrames) {
   ASSERT_EQ(vec.size(), 4u);
   EXPECT_NEAR(num(vec[1][2]), 0.05, 1e-9) << "lateral mean velocity of 0_25/2 in m/s";
   EXPECT_NEAR(num(vec[1][3]), -0.01, 1e-9) << "vertical mean velocity of 0_25/2 in m/s";
-  std::string bln = read_file(means + "_abs.bln");
+  std::string bln = file_text(means + "_abs.bln");
   EXPECT_EQ(bln.substr(0, bln.find('\n', bln.find('\n') + 1) + 1), "9,0\n-0.285714,100.200000\n");
-  EXPECT_EQ(read_file(means + "_rel.bln").substr(0, 22), "9,0\n0.000000,0.000000\n");
+  EXPECT_EQ(file_text(means + "_rel.bln").substr(0, 22), "9,0\n0.000000,0.000000\n");
 
   // Reference 0 and 1 write one frame only; without extra no vector file.
   std::string only = out + "/nur";
   ASSERT_EQ(run_bedgrid((means + ".pmv").c_str(), geo.c_str(), only.c_str(), base.c_str(), 1.0, 1, 0, &st), 0);
-  EXPECT_TRUE(fixture::exists(only + "_abs.dat"));
-  EXPECT_TRUE(fixture::exists(only + "_abs.bln"));
-  EXPECT_FALSE(fixture::exists(only + "_rel.dat"));
-  EXPECT_FALSE(fixture::exists(only + "_abs.vec"));
+  EXPECT_TRUE(fixture::target_exists(only + "_abs.dat"));
+  EXPECT_TRUE(fixture::target_exists(only + "_abs.bln"));
+  EXPECT_FALSE(fixture::target_exists(only + "_rel.dat"));
+  EXPECT_FALSE(fixture::target_exists(only + "_abs.vec"));
   EXPECT_NEAR(num(data_lines(only + "_abs.dat")[0][2]), 30.0, 1e-9) << "factor 1 keeps the values";
 
   // The point-means file itself lists the empty point 1_50/1 with height nan: it is left out.
@@ -333,7 +333,7 @@ TEST_F(Campaign, BedgridPlacesPointsInBothFrames) {
   auto pm_rows = data_lines(pm + "_rel.dat");
   ASSERT_EQ(pm_rows.size(), 4u);
   EXPECT_NEAR(num(pm_rows[2][1]), 0.20, 1e-9) << "walk order kept: 1_50/2 before 1_50/3";
-  EXPECT_EQ(fixture::read_file(pm + "_rel.dat").find("nan"), std::string::npos);
+  EXPECT_EQ(testsupport::file_text(pm + "_rel.dat").find("nan"), std::string::npos);
 }
 
 TEST_F(Campaign, BedgridFailures) {
@@ -367,7 +367,7 @@ TEST_F(Campaign, BedgridFailures) {
   status_clear(&st);
   EXPECT_EQ(run_bedgrid(tau.c_str(), geo.c_str(), (out + "/X").c_str(), base.c_str(), 1.0, 0, 0, &st), -1);
   EXPECT_EQ(std::string(st.message), "lamella 1_50 (station 3.000 m) lies outside the profile " + geo);
-  EXPECT_FALSE(fixture::exists(out + "/X_rel.dat"));
+  EXPECT_FALSE(fixture::target_exists(out + "/X_rel.dat"));
 }
 
 }  // namespace

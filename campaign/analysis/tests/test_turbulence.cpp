@@ -22,7 +22,7 @@ using fixture::data_lines;
 using fixture::num;
 using fixture::run;
 using fixture::TempDir;
-using fixture::write_file;
+using testsupport::write_file;
 
 namespace {
 
@@ -408,7 +408,7 @@ TEST(DischargeProgram, RectangularSectionGivesQExactly) {
     EXPECT_NEAR(num(panels[0][6]), c.first_area, 1e-12);
     EXPECT_NEAR(num(panels[1][7]), 30.0, 1e-12);
     EXPECT_EQ(panels[1][8], "0") << "a vertical without shear holds its lowest velocity down to the bed";
-    EXPECT_EQ(fixture::read_file(target + ".discharge").substr(0, 8), "# Q_m3/s");
+    EXPECT_EQ(testsupport::file_text(target + ".discharge").substr(0, 8), "# Q_m3/s");
   }
 }
 
@@ -475,7 +475,7 @@ TEST(SpectraProgram, DensityFilesIntegrateToTheVarianceAndDissipationIsTabled) {
   // The density file: header, 513 lines from 0 Hz in steps of fs/1024, and its integral the
   // variance of the record within the stated 2 %.
   const std::string psd = target + "_0_20_1.psd";
-  EXPECT_EQ(fixture::read_file(psd).substr(0, 42), "# f_Hz\tSxx_(cm/s)^2/Hz\tSyy_(cm/s)^2/Hz\tSzz");
+  EXPECT_EQ(testsupport::file_text(psd).substr(0, 42), "# f_Hz\tSxx_(cm/s)^2/Hz\tSyy_(cm/s)^2/Hz\tSzz");
   auto lines = data_lines(psd);
   ASSERT_EQ(lines.size(), 513u);
   EXPECT_NEAR(num(lines[1][0]), fs / 1024, 1e-9);
@@ -546,16 +546,16 @@ TEST(TurbulencePrograms, CommandLines) {
     v[0] = 20 + (i % 3), v[1] = 0, v[2] = 0;
   });
   fixture::write_mp(bad, "0_10", 2, 1, 9.0, 64, 0.04, [](int, double, double v[3]) { v[0] = 20, v[1] = 0, v[2] = 0; });
-  write_file(bad + "/0_10/2.mp", fixture::read_file(bad + "/0_10/2.mp") + "0.5 1 9 x 0 0\n");
+  write_file(bad + "/0_10/2.mp", testsupport::file_text(bad + "/0_10/2.mp") + "0.5 1 9 x 0 0\n");
   for (const char* program : {"spectra", "flowaxes"}) {
     auto r = run(bin(program), {bad, tmp.path + "/s"});
     EXPECT_EQ(r.status, 1) << program;
     EXPECT_EQ(r.err, std::string(program) + ": " + bad +
                          "/0_10/2.mp line 65: expected six numbers (time, lamella, height, vx, vy, vz)\n");
   }
-  EXPECT_FALSE(fixture::exists(tmp.path + "/s_0_10_1.psd"));
-  EXPECT_FALSE(fixture::exists(tmp.path + "/s.eps"));
-  EXPECT_FALSE(fixture::exists(tmp.path + "/s.axes"));
+  EXPECT_FALSE(fixture::target_exists(tmp.path + "/s_0_10_1.psd"));
+  EXPECT_FALSE(fixture::target_exists(tmp.path + "/s.eps"));
+  EXPECT_FALSE(fixture::target_exists(tmp.path + "/s.axes"));
 
   // A geometry that does not hold the lamella: one line, status 1, no result file.
   RectangularChannel ch(0.0);
@@ -563,7 +563,7 @@ TEST(TurbulencePrograms, CommandLines) {
   auto r = run(bin("loglaw"), {ch.campaign, ch.geometry, ch.basedata, tmp.path + "/t"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "loglaw: lamella 0_50 (station 1.000 m) lies outside the profile\n");
-  EXPECT_FALSE(fixture::exists(tmp.path + "/t.loglaw"));
+  EXPECT_FALSE(fixture::target_exists(tmp.path + "/t.loglaw"));
 }
 
 }  // namespace

@@ -21,9 +21,8 @@ inline std::string temp_dir(const char* tag) {
   return testsupport::program_temp_dir((std::string(tag) + ".").c_str());
 }
 
-// Whether `path` names something, following symbolic links (a dangling link counts as absent,
-// unlike testsupport::file_exists).
-inline bool exists(const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_EXISTS); }
+// Whether `path` names something, following symbolic links (a dangling link counts as absent).
+using testsupport::target_exists;
 
 // Makes `dir`/`name` a recording program that logs to `log`. `pause` is a sleep(1) argument.
 inline void make_recorder(const std::string& dir, const std::string& name, const std::string& log,

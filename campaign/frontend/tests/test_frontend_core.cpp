@@ -202,7 +202,7 @@ TEST(CampaignFiles, CreatedReplacedOrReportedWithoutCreatingDirectories) {
   err = 0;
   EXPECT_EQ(write_text_file(base_data_path(st), "y\n", &err), -1);
   EXPECT_EQ(err, ENOENT);
-  EXPECT_FALSE(rec::exists(dir + "/Hellbach"));
+  EXPECT_FALSE(rec::target_exists(dir + "/Hellbach"));
 
   std::string long_dir = dir + "/" + std::string(10000, 'a');
   st.campaign_dir = long_dir;
@@ -308,9 +308,9 @@ TEST(RunCommand, PassesEachWordUnchangedAndWaits) {
   auto got = rec::calls(log);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0], (Argv{tools + "/slow", "/m/adv/0 1_$(touch PWNED2);`id` \"x\""}));
-  EXPECT_FALSE(rec::exists("PWNED"));
-  EXPECT_FALSE(rec::exists("PWNED2"));
-  EXPECT_FALSE(rec::exists(root + "/PWNED"));
+  EXPECT_FALSE(rec::target_exists("PWNED"));
+  EXPECT_FALSE(rec::target_exists("PWNED2"));
+  EXPECT_FALSE(rec::target_exists(root + "/PWNED"));
 }
 
 TEST(RunCommand, MissingOrNonExecutableProgramIsAStartFailure) {

@@ -431,8 +431,8 @@ TEST(TargetFolders, MissingFoldersUnderTheRootAreMadeOthersLeft) {
   ASSERT_EQ(make_folders_under(eval, folders, &failed, &err_no), 0) << failed;
   EXPECT_TRUE(g_file_test((eval + "Hellbach/Auswertung/Zeitskale").c_str(), G_FILE_TEST_IS_DIR));
   EXPECT_TRUE(g_file_test((eval + "Hellbach/Auswertung/Laengenskale").c_str(), G_FILE_TEST_IS_DIR));
-  EXPECT_FALSE(rec::exists(eval + "Hellbach/Auswertung/x"));
-  EXPECT_FALSE(rec::exists(root + "/Messungen"));
+  EXPECT_FALSE(rec::target_exists(eval + "Hellbach/Auswertung/x"));
+  EXPECT_FALSE(rec::target_exists(root + "/Messungen"));
 
   // A file where a folder should be.
   ASSERT_TRUE(testsupport::write_file(eval + "Nebel", "file"));

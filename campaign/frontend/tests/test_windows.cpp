@@ -102,8 +102,8 @@ class Frontend : public ::testing::Test {
     gtk_widget_destroy(window_Analyse);
     window_Basis = window_Daten = window_Analyse = nullptr;
     while (gtk_events_pending()) gtk_main_iteration();
-    EXPECT_FALSE(rec::exists(root + "/PWNED"));
-    EXPECT_FALSE(rec::exists("PWNED"));
+    EXPECT_FALSE(rec::target_exists(root + "/PWNED"));
+    EXPECT_FALSE(rec::target_exists("PWNED"));
   }
 
   GtkWidget* w(GtkWidget* window, const char* name) { return lookup_widget(window, name); }
@@ -413,7 +413,7 @@ TEST_F(Frontend, BaseFileThatCannotBeWrittenIsReportedAndNothingIsCreated) {
     // The proposals still follow the entry, so the user sees which directory was meant.
     EXPECT_EQ(text(window_Analyse, "entry_Pfad_Mittelwerte"), frontend_state.campaign_dir + "/Punktmittel");
   }
-  EXPECT_FALSE(rec::exists(measure + "Hellbach"));
+  EXPECT_FALSE(rec::target_exists(measure + "Hellbach"));
   gchar* listing = nullptr;
   g_file_get_contents(log.c_str(), &listing, nullptr, nullptr);
   EXPECT_EQ(listing, nullptr);  // nothing was started
@@ -456,7 +456,7 @@ TEST_F(Frontend, DespikingWritesRequestAndStartsTheChainsDespiker) {
     EXPECT_EQ(testsupport::file_text(dir + "/SPIKOdaten.txt"), c.record);
     EXPECT_EQ(frontend_state.spiko_lamella, c.lamella);
   }
-  EXPECT_FALSE(rec::exists(measure + "Hellbach/adv/b"));
+  EXPECT_FALSE(rec::target_exists(measure + "Hellbach/adv/b"));
   auto got = calls();
   ASSERT_EQ(got.size(), 4u);
   for (const Argv& a : got) EXPECT_EQ(a, (Argv{tools + "/" + chain->despiker, dir}));
@@ -600,7 +600,7 @@ TEST_F(Frontend, DespikerIsNotStartedWhenItsRequestCannotBeWritten) {
   ASSERT_EQ(dialogs.texts.size(), 1u);
   EXPECT_NE(dialogs.texts[0].find("SPIKOdaten.txt"), std::string::npos);
   EXPECT_TRUE(calls().empty());
-  EXPECT_FALSE(rec::exists(measure + "Hellbach"));
+  EXPECT_FALSE(rec::target_exists(measure + "Hellbach"));
 }
 
 // A stand-in made by the test for a program that fails: it writes `lines` lines to standard
@@ -697,7 +697,7 @@ TEST_F(Frontend, TargetFoldersUnderTheEvaluationRootAreMadeBeforeTheStart) {
                         {"shearxyz", 2, false}, {"shearxr", 2, false}, {"bedgrid", 3, false},
                         {"campaign-report", 2, true}};
   for (const P& p : checkers) make_folder_checker(analysis, p.program, p.arg, p.itself, log);
-  ASSERT_FALSE(rec::exists(evaluation + "Nebel"));
+  ASSERT_FALSE(rec::target_exists(evaluation + "Nebel"));
 
   struct Case { const char* radio; const char* button; std::string folder; };
   const Case cases[] = {
@@ -709,7 +709,7 @@ TEST_F(Frontend, TargetFoldersUnderTheEvaluationRootAreMadeBeforeTheStart) {
       {nullptr, "button_Bericht", au + "Bericht/230101_2"},
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(rec::exists(c.folder)) << c.button;
+    EXPECT_FALSE(rec::target_exists(c.folder)) << c.button;
     click(window_Analyse, c.button);
     EXPECT_TRUE(g_file_test(c.folder.c_str(), G_FILE_TEST_IS_DIR)) << c.button;
   }
@@ -725,7 +725,7 @@ TEST_F(Frontend, TargetFoldersUnderTheEvaluationRootAreMadeBeforeTheStart) {
   const std::string outside = root + "/anderswo/x";
   set(window_Analyse, "entry_Pfad_Schubspannung", outside + "/tau");
   click(window_Analyse, "button_Schubspannung");
-  EXPECT_FALSE(rec::exists(root + "/anderswo"));
+  EXPECT_FALSE(rec::target_exists(root + "/anderswo"));
   ASSERT_EQ(dialogs.texts.size(), 1u);
   EXPECT_NE(dialogs.texts[0].find("shearxyz: cannot create " + outside + "/tau"), std::string::npos);
 
