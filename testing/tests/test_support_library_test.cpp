@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -35,6 +36,44 @@ TEST(TempDir, PrivateDirectoryRemovedWithItsContentsAtScopeEnd) {
     ASSERT_TRUE(testsupport::write_file(dir.file("sub/b.txt"), "y"));
   }
   EXPECT_FALSE(testsupport::file_exists(kept)) << kept << " stayed";
+}
+
+// A test process that ends by exit() (as the child of a death test does) runs no destructors; the
+// directories it made go all the same, and a forked child leaves its parent's alone.
+TEST(TempDir, ExitOfTheMakingProcessRemovesItAndAForkedChildKeepsItsParents) {
+  testsupport::TempDir parent("support_parent_");
+  ASSERT_TRUE(parent.ok());
+  const std::string program_dir = testsupport::program_temp_dir("support_program_");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  fflush(nullptr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(fds[0]);
+    testsupport::TempDir* leaked = new testsupport::TempDir("support_child_");
+    const std::string both = leaked->path() + "\n" + testsupport::program_temp_dir("support_cprog_");
+    if (write(fds[1], both.data(), both.size()) < 0) _exit(2);
+    close(fds[1]);
+    std::exit(0);
+  }
+  close(fds[1]);
+  std::string got;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int st = 0;
+  ASSERT_EQ(waitpid(pid, &st, 0), pid);
+  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  const std::vector<std::string> made = testsupport::lines_of(got);
+  ASSERT_EQ(made.size(), 2u) << got;
+  for (const std::string& d : made) {
+    EXPECT_EQ(d.rfind(testsupport::temp_root() + "/support_", 0), 0u) << d;
+    EXPECT_FALSE(testsupport::file_exists(d)) << d << " stayed after the child's exit";
+  }
+  EXPECT_TRUE(testsupport::file_exists(parent.path())) << "the child removed its parent's directory";
+  EXPECT_TRUE(testsupport::file_exists(program_dir)) << "the child removed its parent's directory";
 }
 
 TEST(TempDir, MadeBelowTmpdirWhenItIsSet) {
