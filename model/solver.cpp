@@ -259,7 +259,7 @@ void preproc3(int nseg, int use_saved_previous) {
 // both run types would change the last bits of one of them.  The solver reference tests pin
 // both runs bit for bit, and so do the printed digits of the output files (conser summed in
 // react's order already changes the estimates of the bundled example).  Elsewhere the reaction
-// terms enter as additions of exact zeros, which change nothing.  Kept apart, the conservative
+// terms enter as additions of exact zeros, which change no value.  Kept apart, the conservative
 // step also reads none of the reaction arrays.
 
 void conser(int nseg) {
