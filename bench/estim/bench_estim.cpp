@@ -202,12 +202,14 @@ void report(benchmark::State& state, const Totals& t) {
   state.counters["allocs_in_setup"] = static_cast<double>(t.setup_allocations);
 }
 
-void BM_BundledExample(benchmark::State& state) {
+// Times the estimation stage on a fresh copy of the run directory `source` in every
+// iteration; the copy and the model's set-up are outside the timing.
+void measure(benchmark::State& state, const std::string& source) {
   Totals t;
   for (auto _ : state) {
     state.PauseTiming();
     const long a0 = g_allocations;
-    RunDir run(KAVO_EXAMPLE_DIR);
+    RunDir run(source);
     init_model();
     const long setup = g_allocations - a0;
     state.ResumeTiming();
@@ -216,6 +218,8 @@ void BM_BundledExample(benchmark::State& state) {
   }
   report(state, t);
 }
+
+void BM_BundledExample(benchmark::State& state) { measure(state, KAVO_EXAMPLE_DIR); }
 
 void BM_Large500Segments200Observations(benchmark::State& state) {
   // The case's source folder, removed when the program ends.
@@ -227,18 +231,7 @@ void BM_Large500Segments200Observations(benchmark::State& state) {
     }
   };
   static const SourceDir src{make_large_case()};
-  Totals t;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const long a0 = g_allocations;
-    RunDir run(src.path);
-    init_model();
-    const long setup = g_allocations - a0;
-    state.ResumeTiming();
-    t = run_estimation_stage();
-    t.setup_allocations = setup;
-  }
-  report(state, t);
+  measure(state, src.path);
 }
 
 }  // namespace
