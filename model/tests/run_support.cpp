@@ -1,4 +1,6 @@
-// Helpers of the end-to-end tests of kavo (see run_support.hpp).
+// Helpers of kavo's end-to-end tests: input sets copied and edited line by line in a fresh run
+// directory, the program run there with its status and output, and the clock line of echo.out
+// masked (files, directories and the run itself through the shared test support).
 #include "run_support.hpp"
 
 #include <filesystem>

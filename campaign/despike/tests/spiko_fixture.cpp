@@ -1,4 +1,6 @@
-// Synthetic campaigns for the despiker tests (see spiko_fixture.hpp).
+// Synthetic campaigns for the despiker tests: smooth synthetic points and their velocity and
+// correlation files, and the start of a despiker binary with the gnuplot recorder first on PATH,
+// its output and the plot calls it recorded.
 #include "spiko_fixture.hpp"
 
 #include <dirent.h>
