@@ -107,9 +107,13 @@ ChildResult run_child(const ChildRun& how) {
   if (!how.dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, how.dir.c_str());
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  // Its own process group, so that a timeout also ends what the program started.
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
+  // Under a time limit the program gets a process group of its own, so that the kill at the
+  // limit also ends what it started; without one it stays in the test's group, which the test
+  // runner ends as a whole when the test itself runs out of time.
+  if (how.timeout_seconds > 0) {
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+  }
 
   std::vector<std::string> args = how.argv;
   std::vector<char*> argv;
@@ -177,7 +181,7 @@ ChildResult run_child(const ChildRun& how) {
     if (done == pid) {
       ended = true;
     } else if (deadline > 0 && now_seconds() > deadline) {
-      kill(-pid, SIGKILL);
+      kill(-pid, SIGKILL);  // the program's own group (see above)
       kill(pid, SIGKILL);
       waitpid(pid, &st, 0);
       r.timed_out = true;

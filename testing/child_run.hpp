@@ -16,7 +16,7 @@ struct ChildRun {
   std::string input;              // written to standard input when feed_input
   std::vector<std::string> env;   // "NAME=value" entries put in (replacing the same NAME)
   std::vector<std::string> unset; // names taken out of the environment
-  double timeout_seconds = 0;     // 0: no time limit
+  double timeout_seconds = 0;     // 0: no time limit; else killed with its process group
   std::string stdout_file;        // when set, standard output goes to this existing file (it
                                   // is opened for writing, not created) instead of `out`
 };
