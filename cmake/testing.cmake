@@ -67,6 +67,7 @@ if(KAVO_TESTS)
       cmake_language(EVAL CODE "cmake_language(DEFER CALL kavo_label_if_unlabelled [[${ARGV1}]])")
     endif()
   endfunction()
+
   # kavo_add_gtest(NAME target SOURCES src...
   #                [LIBS lib...] [DEFINES def...] [DEPENDS target...] [OWN_MAIN]
   #                [AS_ONE_TEST test [ARGS arg...]] [PROPERTIES prop value...])
