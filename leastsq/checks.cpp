@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "leastsq/nl_internal.hpp"
+#include "leastsq/checks.hpp"
+#include "leastsq/reports.hpp"
+#include "leastsq/workspace.hpp"
 
 namespace leastsq {
 
@@ -133,14 +135,6 @@ void ERVGT(const char nmsub[6], const char* nmvar, const double* v, int n, doubl
 }
 
 }  // namespace
-
-// VERSP: the version line, at the right margin when `wide` is set.
-void VERSP(int wide) {
-  if (wide)
-    wr("(105X,'NLSQFIT 1.00D (12/21/26)')", {});
-  else
-    wr("(54X,'NLSQFIT 1.00D (12/21/26)')", {});
-}
 
 // NLER: the argument checks of NLSWC, in their fixed order.  On return g_errchk.code is 1 when
 // any check failed; *nnzw holds the number of nonzero weights (N when not counted).
@@ -320,35 +314,5 @@ void SETERR(const char* messg, int nmessg, int nerr, int iopt) {
   EPRINT();
   stop_program();
 }
-
-// Machine constants of double precision: 1 smallest positive magnitude, 2 largest magnitude,
-// 3 smallest relative spacing (2^-53), 4 largest relative spacing (2^-52), 5 log10(2).
-double D1MACH(int i) {
-  switch (i) {
-    case 1: return DBL_MIN;
-    case 2: return DBL_MAX;
-    case 3: return DBL_EPSILON / 2.0;
-    case 4: return DBL_EPSILON;
-    case 5: return 0.30102999566398119521;
-    default:
-      SETERR("D1MACH - I OUT OF BOUNDS", 24, 1, 2);
-      return 0.0;
-  }
-}
-
-// Integer machine constants 1..16 (units, word sizes, integer and floating-point ranges).
-int I1MACH(int i) {
-  static const int k[16] = {5, 6, 7, 6, 32, 4, 2, 31, INT_MAX, 2, 24, -125, 128, 53, -1021,
-                            1024};
-  if (i < 1 || i > 16) {
-    SETERR("I1MACH - I OUT OF BOUNDS", 24, 1, 2);
-    return 0;
-  }
-  return k[i - 1];
-}
-
-double mach_eps() { return D1MACH(4); }
-double mach_tiny() { return D1MACH(1); }
-double mach_huge() { return D1MACH(2); }
 
 }  // namespace leastsq

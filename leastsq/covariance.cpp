@@ -20,7 +20,10 @@
 // form of the same variant, since this engine never has gradients of its own.
 #include <cmath>
 
-#include "leastsq/nl_internal.hpp"
+#include "leastsq/iteration.hpp"
+#include "leastsq/linalg.hpp"
+#include "leastsq/machine.hpp"
+#include "leastsq/slots.hpp"
 
 namespace leastsq {
 

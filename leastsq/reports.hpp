@@ -48,11 +48,34 @@ constexpr int V_XCTOL = 32;     // V(33) parameter convergence tolerance
 constexpr int V_LMAX0 = 34;     // V(35) largest scaled step of the first iteration
 }  // namespace rslot
 
-// ---- print controls --------------------------------------------------------------------------
+// ---- the report stream ------------------------------------------------------------------------
+// Every routine of the engine writes through this unit during an NLSWC call.
+extern records::Unit g_report;
+struct ReportState {
+  int page;        // a heading has been written in this NLSWC call
+  int wide;        // version line at the right margin (always 1 for NLSWC)
+  int printed;     // the step-size table was written
+  int iterpage;    // the next iteration report starts a new page
+  int flags[5];    // print flags p1..p5
+};
+extern ReportState g_rpt;
+
+// ---- print controls and page heading (report_heading.cpp) ------------------------------------
 // Decodes NPRT into the five print flags iprt[0..4] (p1..p5): for nprt >= 0 flag k is the k-th
-// of the last five decimal digits; for nprt < 0 the flags are 1, 1, 1, 1, 2.  (Defined with the
-// page heading.)
+// of the last five decimal digits; for nprt < 0 the flags are 1, 1, 1, 1, 2.
 void PRTCNT(int nprt, int ndigit, int iprt[5]);
+// The page heading: page flag in/out, wide flag, subheading flag.
+void NLHDRN(int* page, int wide, int isubhd);
+// The version line, at the right margin when `wide` is set.
+void VERSP(int wide);
+
+// ---- step-size table (report_steps.cpp) ------------------------------------------------------
+// With `head` the page heading, the table heading and the lines of the parameters before
+// `jlast` (0-based); then the line of parameter `jlast` with its failing rows; after the last
+// parameter the notes and the selection constants.
+void STPOUT(int head, int npar, int jlast, const double* par, const int* ifixd,
+            const double* scale, const double* stp, const int* nfail, const int* ifail, int n,
+            int exm, int neta, double exmpt, int nprt1);
 
 // ---- summary of initial conditions and iteration reports -------------------------------------
 // Summary of initial conditions.  printed: the step-size table was written (then the parameter

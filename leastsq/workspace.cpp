@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "leastsq/nl_internal.hpp"
+#include "leastsq/checks.hpp"
+#include "leastsq/reports.hpp"
+#include "leastsq/workspace.hpp"
 
 namespace leastsq {
 
