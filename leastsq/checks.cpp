@@ -1,11 +1,7 @@
 // Argument checks of NLSWC (NLER and its checking routines), the mapping of the iteration's
-// stop code to the ERRCHK code (NLERR), the version line, and the fatal error package of the
-// machine-constant queries (SETERR, E9RINT, EPRINT, I8SAVE, S88FMT, FDUMP, D1MACH, I1MACH).
-//
-// The ERRCHK code: 0 no error; 1 argument check failed, workspace too short or damaged, or the
-// iteration stopped with an error code; 2 false convergence by the false-convergence test
-// (stop 12); 3 singular convergence; 4 a standardized residual could not be computed; 5 false
-// convergence; 6 evaluation or iteration limit; 7 covariance not computed.
+// stop code to the ERRCHK code and its condition flags (NLERR; the codes and flags are named
+// in slots.hpp), and the fatal error package of the machine-constant queries (SETERR, E9RINT,
+// EPRINT, I8SAVE, S88FMT, FDUMP).
 #include <cfloat>
 #include <climits>
 #include <cstdio>
@@ -13,6 +9,7 @@
 #include <cstring>
 
 #include "leastsq/checks.hpp"
+#include "leastsq/slots.hpp"
 #include "leastsq/reports.hpp"
 #include "leastsq/workspace.hpp"
 
@@ -175,30 +172,34 @@ void NLER(const char nmsub[6], int weight, const double* wt, int lwt, int n, int
 }
 
 // NLERR: iteration stop code -> ERRCHK code and condition flags.
-void NLERR(int icnvcd, int iskull[10]) {
-  for (int k = 0; k < 10; ++k) iskull[k] = 0;
+void NLERR(int icnvcd, int iskull[COND_COUNT]) {
+  for (int k = 0; k < COND_COUNT; ++k) iskull[k] = 0;
   switch (icnvcd) {
-    case 3: case 4: case 5: case 6:
-      g_errchk.code = 0;
+    case STOP_X_CONVERGENCE:
+    case STOP_RELATIVE_F_CONVERGENCE:
+    case STOP_BOTH_CONVERGENCE:
+    case STOP_ABSOLUTE_F_CONVERGENCE:
+      g_errchk.code = ERRCHK_NONE;
       break;
-    case 7:
-      g_errchk.code = 3;
-      iskull[2] = 1;
+    case STOP_SINGULAR_CONVERGENCE:
+      g_errchk.code = ERRCHK_SINGULAR;
+      iskull[COND_SINGULAR] = 1;
       break;
-    case 8:
-      g_errchk.code = 5;
-      iskull[4] = 1;
+    case STOP_FALSE_CONVERGENCE:
+      g_errchk.code = ERRCHK_FALSE_CONVERGENCE;
+      iskull[COND_FALSE_CONVERGENCE] = 1;
       break;
-    case 9: case 10:
-      g_errchk.code = 6;
-      iskull[5] = 1;
+    case STOP_EVALUATION_LIMIT:
+    case STOP_ITERATION_LIMIT:
+      g_errchk.code = ERRCHK_LIMIT;
+      iskull[COND_LIMIT] = 1;
       break;
-    case 12:
-      g_errchk.code = 2;
-      iskull[1] = 1;
+    case REQ_START:
+      g_errchk.code = ERRCHK_START_RSS;
+      iskull[COND_START_RSS] = 1;
       break;
     default:
-      g_errchk.code = 1;
+      g_errchk.code = ERRCHK_FATAL;
       break;
   }
 }

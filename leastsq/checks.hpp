@@ -2,13 +2,14 @@
 // fatal error package.
 #pragma once
 
+#include "leastsq/slots.hpp"
 
 namespace leastsq {
 
-// ---- ERRCHK record and pending-error store --------------------------------------------------
+// ---- ERRCHK record ---------------------------------------------------------------------------
 struct Errchk {
-  int code;       // 0 .. 7, see nl_errors.cpp
-  int flags[10];  // condition flags 1..10 at flags[0..9]
+  int code;                // an ErrchkCode
+  int flags[COND_COUNT];   // condition flags, indexed by ConditionFlag
 };
 extern Errchk g_errchk;
 
@@ -16,7 +17,8 @@ extern Errchk g_errchk;
 void NLER(const char nmsub[6], int weight, const double* wt, int lwt, int n, int m, int ixm,
           const int* ifixed, int npar, int npare, int ldstak, int ldsmin, const double* stp,
           int lstp, const double* scale, int lscale, int ivcv, int save, int* nnzw);
-void NLERR(int icnvcd, int iskull[10]);
+// Iteration stop code -> ERRCHK code (in g_errchk.code) and condition flags.
+void NLERR(int icnvcd, int iskull[COND_COUNT]);
 
 // ---- fatal error package ---------------------------------------------------------------------
 void SETERR(const char* messg, int nmessg, int nerr, int iopt);

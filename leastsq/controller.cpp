@@ -77,7 +77,7 @@ struct Fit {
   double* x;    // packed parameters
   double* pv;   // predicted values
   int covtype;
-  int iskull[10];
+  int iskull[COND_COUNT];   // condition flags, indexed by ConditionFlag
 };
 
 void NLINIT(Fit& f) {
@@ -209,9 +209,9 @@ void NLCMP(Fit& f, FinalState& st) {
         sdres[i] = f.res[i] / std::sqrt(dd);
       } else {
         sdres[i] = huge;
-        g_errchk.code = 4;
-        f.iskull[0] = 1;
-        f.iskull[3] = 1;
+        g_errchk.code = ERRCHK_SDRES;
+        f.iskull[COND_SET] = 1;
+        f.iskull[COND_SDRES] = 1;
       }
     }
   }
@@ -222,13 +222,39 @@ void NLFIN(Fit& f) {
   FinalState st{};
   NLCMP(f, st);
   // The final report, when an error is pending or any of print flags 3 to 5 is set.
-  if (g_errchk.code != 0 || g_rpt.flags[2] != 0 || g_rpt.flags[3] != 0 || g_rpt.flags[4] != 0) {
+  if (g_errchk.code != ERRCHK_NONE || g_rpt.flags[PRINT_FIT_TABLE] != 0 ||
+      g_rpt.flags[PRINT_RESIDUAL_PLOTS] != 0 || g_rpt.flags[PRINT_ESTIMATES] != 0) {
     // SDPV and SDRES live in V (NLCMP); the short report marks them not computed.
     const VLayout L = nl_layout(f.npare, f.n);
-    FinalReport fr{f.y, f.wt, f.xm, f.n, f.m, f.ixm, f.nnzw, f.par, f.npar, f.ifixd, f.npare,
-                   f.res, f.pv, f.v + L.rlstgd, f.v + L.qtr, st.vcv, f.covtype, st.ndf, st.rss, st.rsd, st.yss, st.cond, st.exact,
-                   g_errchk.code, {0}, g_rpt.flags[2], g_rpt.flags[3], g_rpt.flags[4]};
-    for (int k = 0; k < 10; ++k) fr.flags[k] = f.iskull[k];
+    FinalReport fr{};
+    fr.y = f.y;
+    fr.wt = f.wt;
+    fr.xm = f.xm;
+    fr.n = f.n;
+    fr.m = f.m;
+    fr.ixm = f.ixm;
+    fr.nnzw = f.nnzw;
+    fr.par = f.par;
+    fr.npar = f.npar;
+    fr.ifixed = f.ifixd;
+    fr.npare = f.npare;
+    fr.res = f.res;
+    fr.pv = f.pv;
+    fr.sdpv = f.v + L.rlstgd;
+    fr.sdres = f.v + L.qtr;
+    fr.vcv = st.vcv;
+    fr.covtype = f.covtype;
+    fr.ndf = st.ndf;
+    fr.rss = st.rss;
+    fr.rsd = st.rsd;
+    fr.yss = st.yss;
+    fr.cond = st.cond;
+    fr.exact = st.exact;
+    fr.code = g_errchk.code;
+    for (int k = 0; k < COND_COUNT; ++k) fr.flags[k] = f.iskull[k];
+    fr.p3 = g_rpt.flags[PRINT_FIT_TABLE];
+    fr.p4 = g_rpt.flags[PRINT_RESIDUAL_PLOTS];
+    fr.p5 = g_rpt.flags[PRINT_ESTIMATES];
     NLOUT(report_out(), fr);
   }
   if (g_observer == nullptr) return;
@@ -275,7 +301,7 @@ void NLMN(Fit& f) {
     evaluate(f);
     residuals(f);
     // 2.3 Summary of initial conditions, once, at the starting values.
-    if (g_rpt.flags[0] != 0 && !summary_written) {
+    if (g_rpt.flags[PRINT_SUMMARY] != 0 && !summary_written) {
       summary_written = true;
       NLISM(report_out(), g_rpt.printed, f.par, f.npar, f.ifixd, f.scale, f.stp, f.n, f.nnzw,
             f.m, p, iv, v, f.res);
@@ -288,18 +314,18 @@ void NLMN(Fit& f) {
         iv[IV_JBAD] = jbad;
         NL2ITR(d, iv, f.j, f.n, f.n, p, f.res, v, f.x);
         NLSUPK(f.x, f.npar, f.ifixd, f.par);
-        if (iv[IV_REQ] == 1) break;   // evaluate at the new PAR
-        if (iv[IV_REQ] != 2) done = true;
+        if (iv[IV_REQ] == REQ_R) break;   // evaluate at the new PAR
+        if (iv[IV_REQ] != REQ_J) done = true;
         // 6. Iteration report after a completed iteration or the stop, not while the
         //    covariance is computed.
-        if (g_rpt.flags[1] != 0 && iv[IV_CNVCOD] == 0)
-          NLITRP(report_out(), g_rpt.flags[1], iv, v, f.x, f.npar, f.ifixd, f.nnzw, p,
+        if (g_rpt.flags[PRINT_ITERATIONS] != 0 && iv[IV_CNVCOD] == 0)
+          NLITRP(report_out(), g_rpt.flags[PRINT_ITERATIONS], iv, v, f.x, f.npar, f.ifixd, f.nnzw, p,
                  &g_rpt.iterpage);
       }
       skip_iterate = false;
       // 7. After the stop the predicted values are made to belong to the estimates; before a
       //    derivative matrix at a point restored from an earlier evaluation, likewise.
-      if (done || (iv[IV_REQ] == 2 && iv[IV_NFGCAL] != last_eval)) {
+      if (done || (iv[IV_REQ] == REQ_J && iv[IV_NFGCAL] != last_eval)) {
         evaluate(f);
         if (!done) last_eval = iv[IV_NFGCAL];
       }
@@ -318,13 +344,13 @@ void NLMN(Fit& f) {
   // 3. Stop code -> ERRCHK and condition flags.
   NLERR(iv[IV_REQ], f.iskull);
   // 4. Covariance not computed.
-  if (iv[IV_COVMAT] <= 0 && g_errchk.code == 0) {
-    g_errchk.code = 7;
-    f.iskull[0] = 1;
-    f.iskull[6] = 1;
+  if (iv[IV_COVMAT] <= 0 && g_errchk.code == ERRCHK_NONE) {
+    g_errchk.code = ERRCHK_NO_COVARIANCE;
+    f.iskull[COND_SET] = 1;
+    f.iskull[COND_NO_COVARIANCE] = 1;
   }
   NLFIN(f);
-  for (int k = 0; k < 10; ++k) g_errchk.flags[k] = f.iskull[k];
+  for (int k = 0; k < COND_COUNT; ++k) g_errchk.flags[k] = f.iskull[k];
 }
 
 // NLCNT: the arrays of the fit, in their fixed order.
@@ -368,7 +394,7 @@ void NLCNTN(const double* y, double* wt, const double* xm, int n, int m, int ixm
             const int* ifixed, const double* stp, int mit, double stopss, double stopp,
             const double* scale, double delta, int ivaprx, int nprt, const Variant& var) {
   g_errchk.code = 0;
-  for (int k = 0; k < 10; ++k) g_errchk.flags[k] = 0;
+  for (int k = 0; k < COND_COUNT; ++k) g_errchk.flags[k] = 0;
   g_stpcnt_neta = -1;
   int npare = npar;
   if (npar > 0 && ifixed[0] >= 0) npare = ICNTI(ifixed, npar, 0);
@@ -403,7 +429,7 @@ void NLCNTN(const double* y, double* wt, const double* xm, int n, int m, int ixm
     // not read then.
     for (int k = 0; k < npar; ++k) stpw[k] = (stp[0] > 0.0) ? stp[k] : 0.0;
     if (stp[0] <= 0.0) {
-      STPCNT(xm, n, m, ixm, nlsmdl, par, npar, wt, ifixed, scale, stpw, g_rpt.flags[0],
+      STPCNT(xm, n, m, ixm, nlsmdl, par, npar, wt, ifixed, scale, stpw, g_rpt.flags[PRINT_SUMMARY],
              &g_rpt.printed);
     }
     // Without its workspace the selection leaves no usable steps: nothing is estimated.
@@ -446,7 +472,7 @@ void NLSWC(const double* y, double* wt, const double* xm, int n, int m, int ixm,
   Variant var{1, 1, 0, n, npar, npar};
   NLCNTN(y, wt, xm, n, m, ixm, nlsmdl, par, npar, res, ldstak, ifixed, stp, mit, stopss, stopp,
          scale, delta, ivaprx, nprt, var);
-  if (g_errchk.code == 1)
+  if (g_errchk.code == ERRCHK_FATAL)
     records::write(g_report,
                    "(/,' THE CORRECT FORM OF THE CALL STATEMENT IS',/,/,"
                    "'       CALL NLSWC (Y, WT, XM, N, M, IXM, NLSMDL,',/,"

@@ -1,7 +1,6 @@
 // The record of a finished fit, handed to an observer by the controller chain of NLSWC.
 #pragma once
 
-
 namespace leastsq {
 
 // Result record of the last fit that got past the argument checks, filled by NLFIN before

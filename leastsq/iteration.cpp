@@ -110,11 +110,11 @@ void request_trial(Ctx& c) {
   if (c.iv[IV_NFCALL] >= c.iv[IV_MXFCAL] + c.iv[IV_NFCOV]) {
     for (int k = 0; k < c.p; ++k) c.x[k] = x0[k];
     c.v[V_F] = c.v[V_F0];
-    c.iv[IV_REQ] = 9;
+    c.iv[IV_REQ] = STOP_EVALUATION_LIMIT;
     return;
   }
   c.iv[IV_NFCALL] += 1;
-  c.iv[IV_REQ] = 1;
+  c.iv[IV_REQ] = REQ_R;
 }
 
 void compute_step(Ctx& c) {
@@ -143,7 +143,7 @@ void take_j(Ctx& c, bool new_iteration) {
 
 void iteration(Ctx& c) {
   if (c.iv[IV_NITER] >= c.iv[IV_MXITER]) {
-    c.iv[IV_REQ] = 10;
+    c.iv[IV_REQ] = STOP_ITERATION_LIMIT;
     return;
   }
   c.iv[IV_NITER] += 1;
@@ -156,7 +156,7 @@ void iteration(Ctx& c) {
     x0[k] = c.x[k];
   }
   c.v[V_F0] = c.v[V_F];
-  c.iv[IV_IRC] = 4;
+  c.iv[IV_IRC] = IRC_ACCEPT;
   compute_step(c);
   request_trial(c);
 }
@@ -171,15 +171,15 @@ void accept(Ctx& c) {
   double* x0 = c.V(c.L.x0);
   for (int k = 0; k < c.p; ++k) x0[k] = c.x[k];
   c.v[V_F0] = c.v[V_F];
-  c.iv[IV_REQ] = 2;
+  c.iv[IV_REQ] = REQ_J;
 }
 
 void finish(Ctx& c, int code) {
   c.iv[IV_CNVCOD] = code;
   bool want = (c.iv[IV_COVREQ] != 0 || c.iv[IV_COVPRT] != 0);
-  if (want && c.iv[IV_COVMAT] == 0 && code >= 3 && code <= 6) {
+  if (want && c.iv[IV_COVMAT] == 0 && code >= STOP_X_CONVERGENCE && code <= STOP_ABSOLUTE_F_CONVERGENCE) {
     COVCLC(c.iv[IV_COVREQ], c.d, c.iv, c.j, c.nn, c.n, c.p, c.r, c.v, c.x);
-    if (c.iv[IV_REQ] == 1) return;   // a difference point is requested
+    if (c.iv[IV_REQ] == REQ_R) return;   // a difference point is requested
   }
   c.iv[IV_REQ] = code;
   c.iv[IV_CNVCOD] = 0;
@@ -256,7 +256,7 @@ void act(Ctx& c) {
     finish(c, code);
     return;
   }
-  c.iv[IV_REQ] = 14;
+  c.iv[IV_REQ] = STOP_BAD_ASSESSMENT;
 }
 
 }  // namespace
@@ -265,7 +265,7 @@ void NL2ITR(double* d, int* iv, double* j, int nn, int n, int p, double* r, doub
             double* x) {
   Ctx c{d, iv, j, nn, n, p, r, v, x, nl_layout(p, n)};
   switch (iv[IV_REQ]) {
-    case 12: {
+    case REQ_START: {
       int bad = PARCHK(iv, n, p, v);
       if (bad != 0) {
         iv[IV_REQ] = bad;
@@ -298,11 +298,11 @@ void NL2ITR(double* d, int* iv, double* j, int nn, int n, int p, double* r, doub
       v[V_RELDX] = 0.0;
       objective(c);
       if (iv[IV_TOOBIG] != 0) {
-        iv[IV_REQ] = 13;
+        iv[IV_REQ] = STOP_START_R_UNUSABLE;
         return;
       }
       if (iv[IV_JBAD] != 0) {   // J could not be computed (caller's flag)
-        iv[IV_REQ] = 15;
+        iv[IV_REQ] = STOP_J_UNUSABLE;
         return;
       }
       take_j(c, true);
@@ -310,11 +310,11 @@ void NL2ITR(double* d, int* iv, double* j, int nn, int n, int p, double* r, doub
       iteration(c);
       return;
     }
-    case 1:
+    case REQ_R:
       objective(c);
       if (iv[IV_MODE] > 0) {
         COVCLC(iv[IV_COVREQ], d, iv, j, nn, n, p, r, v, x);
-        if (iv[IV_REQ] != 1) {
+        if (iv[IV_REQ] != REQ_R) {
           iv[IV_REQ] = iv[IV_CNVCOD];
           iv[IV_CNVCOD] = 0;
           iv[IV_MODE] = 0;
@@ -329,9 +329,9 @@ void NL2ITR(double* d, int* iv, double* j, int nn, int n, int p, double* r, doub
       }
       act(c);
       return;
-    case 2: {
+    case REQ_J: {
       if (iv[IV_JBAD] != 0) {   // J not computable
-        iv[IV_REQ] = 15;
+        iv[IV_REQ] = STOP_J_UNUSABLE;
         return;
       }
       take_j(c, iv[IV_CNVCOD] == 0);
@@ -356,7 +356,7 @@ void NL2ITR(double* d, int* iv, double* j, int nn, int n, int p, double* r, doub
       return;
     }
     default:
-      iv[IV_REQ] = 50;
+      iv[IV_REQ] = STOP_BAD_REQUEST;
       return;
   }
 }

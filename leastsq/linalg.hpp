@@ -5,7 +5,6 @@
 // (lower triangle by rows).
 #pragma once
 
-
 namespace leastsq {
 
 double DOTPRD(int n, const double* x, const double* y);

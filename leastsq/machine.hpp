@@ -1,7 +1,6 @@
 // Machine constants of double precision, computed at run time.
 #pragma once
 
-
 namespace leastsq {
 
 double mach_eps();    // relative machine precision 2^-52

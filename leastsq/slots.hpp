@@ -4,7 +4,6 @@
 // the 0-based index of the 1-based slot named in its comment.
 #pragma once
 
-
 namespace leastsq {
 
 // ---- integer state vector IV ----------------------------------------------------------------
@@ -117,5 +116,88 @@ struct VLayout {
   int d;       // scale vector D
 };
 VLayout nl_layout(int p, int n);
+
+// ---- requests and stop codes: the values of IV(1) ---------------------------------------------
+// On entry to NL2ITR IV(1) says what the caller has done; on return it is the next request or
+// the reason the iteration stopped.  The covariance routine uses 1 to ask for a difference
+// point and 0 when it needs no more evaluations.
+enum Stop {
+  REQ_DONE = 0,                      // the covariance needs no more evaluations
+  REQ_R = 1,                         // compute r at x (in: r at x has been computed)
+  REQ_J = 2,                         // compute J at x (in: J at x has been computed)
+  STOP_X_CONVERGENCE = 3,            // relative change in x below XCTOL
+  STOP_RELATIVE_F_CONVERGENCE = 4,   // predicted relative reduction of f below RFCTOL
+  STOP_BOTH_CONVERGENCE = 5,         // 3 and 4 together
+  STOP_ABSOLUTE_F_CONVERGENCE = 6,   // |f| below AFCTOL
+  STOP_SINGULAR_CONVERGENCE = 7,     // no step of length LMAX0 predicts a useful reduction
+  STOP_FALSE_CONVERGENCE = 8,        // x changes by less than XFTOL without converging
+  STOP_EVALUATION_LIMIT = 9,         // IV(17) evaluations of r spent
+  STOP_ITERATION_LIMIT = 10,         // IV(18) iterations done
+  STOP_INTERRUPTED = 11,             // the interrupt hook asked to stop (it never does here)
+  REQ_START = 12,                    // in: start, r and J at the starting x are given
+  STOP_START_R_UNUSABLE = 13,        // r at the starting x could not be used
+  STOP_BAD_ASSESSMENT = 14,          // the assessment returned a code no action belongs to
+  STOP_J_UNUSABLE = 15,              // the caller could not compute the requested J
+  STOP_BAD_SIZES = 16,               // n < 1 or p < 1
+  STOP_BAD_INITS = 18,               // IV(25) out of range
+  // 19 .. 45: the 1-based slot of the first V setting out of its range (PARCHK)
+  STOP_BAD_REQUEST = 50,             // IV(1) on entry was none of 1, 2, 12
+};
+
+// ---- assessment codes: the values of IV(3) set by ASSESS -------------------------------------
+enum Assessment {
+  IRC_RECOMPUTE = 1,                 // recompute the step: other model or smaller radius
+  IRC_CONSIDER_SWITCH = 2,           // accept, but consider switching models first
+  IRC_ACCEPT_SAME_RADIUS = 3,        // accept with the radius unchanged
+  IRC_ACCEPT = 4,                    // accept with the radius factor V(16)
+  IRC_RECOMPUTE_SCALED = 5,          // recompute with the radius times V(16)
+  IRC_SINGULAR_TEST = 6,             // recompute with radius LMAX0 for the singular test
+  IRC_X_CONVERGENCE = 7,             // the convergence codes 7..12 are the stop codes 3..8
+  IRC_RELATIVE_F_CONVERGENCE = 8,
+  IRC_BOTH_CONVERGENCE = 9,
+  IRC_ABSOLUTE_F_CONVERGENCE = 10,
+  IRC_SINGULAR_CONVERGENCE = 11,
+  IRC_FALSE_CONVERGENCE = 12,
+  IRC_BAD_CODE = 13,                 // ASSESS was entered with a code it does not know
+};
+// Codes 1..4 keep a step of the current radius (possibly after a model switch).
+inline bool irc_keeps_radius_step(int irc) {
+  return irc >= IRC_RECOMPUTE && irc <= IRC_ACCEPT;
+}
+// Codes 7..12 end the iteration.
+inline bool irc_stops(int irc) {
+  return irc >= IRC_X_CONVERGENCE && irc <= IRC_FALSE_CONVERGENCE;
+}
+// The stop code of an ending assessment code.
+inline int stop_of_irc(int irc) {
+  return irc - (static_cast<int>(IRC_X_CONVERGENCE) - static_cast<int>(STOP_X_CONVERGENCE));
+}
+
+// ---- ERRCHK codes: how an NLSWC call ended -----------------------------------------------------
+enum ErrchkCode {
+  ERRCHK_NONE = 0,              // no error
+  ERRCHK_FATAL = 1,             // argument check failed, workspace too short or damaged, or the
+                                // iteration stopped with an error code
+  ERRCHK_START_RSS = 2,         // stop code 12 (the iteration always answers its start request,
+                                // so it never returns this code)
+  ERRCHK_SINGULAR = 3,          // singular convergence
+  ERRCHK_SDRES = 4,             // a standardized residual could not be computed
+  ERRCHK_FALSE_CONVERGENCE = 5, // false convergence
+  ERRCHK_LIMIT = 6,             // evaluation or iteration limit
+  ERRCHK_NO_COVARIANCE = 7,     // covariance not computed
+};
+
+// ---- condition flags of the ERRCHK record (indices into its flags array) --------------------
+// Each set flag adds its paragraph to the error summary of the final report.
+enum ConditionFlag {
+  COND_SET = 0,                 // set with the flags the controller finds after the iteration
+  COND_START_RSS = 1,           // the residual sum of squares at the starting values failed
+  COND_SINGULAR = 2,            // the model and data are computationally singular
+  COND_SDRES = 3,               // a standardized residual could not be computed
+  COND_FALSE_CONVERGENCE = 4,   // the iterations do not appear to converge
+  COND_LIMIT = 5,               // the iteration or evaluation limit was reached
+  COND_NO_COVARIANCE = 6,       // the covariance matrix could not be computed
+  COND_COUNT = 10,              // length of the flags array (7..9 are not used)
+};
 
 }  // namespace leastsq

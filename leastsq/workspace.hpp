@@ -1,7 +1,6 @@
 // The workspace stack DSTAK from which every array of a fit is taken.
 #pragma once
 
-
 namespace leastsq {
 
 // All indices are 1-based, as in the bookkeeping of the stack.
