@@ -186,68 +186,63 @@ void finish(Ctx& c, int code) {
   c.iv[IV_MODE] = 0;
 }
 
-// Radius of a step recomputed within the iteration (codes 1 and 5): the radius factor times
-// the radius, or times ||D s|| of the step just tried when that step was shorter.  A step
-// limited by the radius has ||D s|| in the band around the radius, so the radius scales as
-// it is; but an unconstrained minimiser well inside the radius would still lie inside a
-// radius shrunk from the radius itself, and the same trial point would be computed and
-// evaluated again.  Only the radius of a new iteration starts from ||D s|| always.
-void shrink_or_grow_radius(Ctx& c) {
-  double base = c.v[V_RADIUS];
-  if (c.v[V_DSTNRM] < base) base = c.v[V_DSTNRM];
-  c.v[V_RADIUS] = c.v[V_RADFAC] * base;
+// The other model predicted the last actual reduction better by the fuzz factor: switch to it.
+// The augmented model differs from the Gauss-Newton model by 1/2 s^T S s, so the other
+// model's error is the current error e = predicted - actual reduction plus or minus that term.
+bool switch_model_if_better(Ctx& c) {
+  double* u = c.V(c.L.w1);
+  double* step = c.V(c.L.step);
+  SLVMUL(c.p, u, c.V(c.L.s), step);
+  double t = 0.5 * DOTPRD(c.p, step, u);
+  if (c.iv[IV_MODEL] == 1) t = -t;
+  double e = c.v[V_PREDUC] - c.v[V_FDIF];
+  if (!(std::fabs(e + t) * c.v[V_FUZZ] < std::fabs(e))) return false;
+  c.iv[IV_MODEL] = 3 - c.iv[IV_MODEL];
+  return true;
+}
+
+void recompute_step(Ctx& c) {
+  compute_step(c);
+  request_trial(c);
 }
 
 // Act on the assessment code.
 void act(Ctx& c) {
-  int irc = c.iv[IV_IRC];
-  if (irc >= 1 && irc <= 4) {
-    bool switched = false;
-    {
-      double* u = c.V(c.L.w1);
-      double* step = c.V(c.L.step);
-      SLVMUL(c.p, u, c.V(c.L.s), step);
-      double t = 0.5 * DOTPRD(c.p, step, u);
-      if (c.iv[IV_MODEL] == 1) t = -t;
-      double e = c.v[V_PREDUC] - c.v[V_FDIF];
-      if (std::fabs(e + t) * c.v[V_FUZZ] < std::fabs(e)) {
-        c.iv[IV_MODEL] = 3 - c.iv[IV_MODEL];
-        switched = true;
-      }
-    }
-    if (switched) {
-      if (irc <= 2) {
-        compute_step(c);
-        request_trial(c);
-        return;
-      }
-      accept(c);
+  const int irc = c.iv[IV_IRC];
+  if (irc_keeps_radius_step(irc)) {
+    if (switch_model_if_better(c)) {
+      // With the other model a step not yet accepted is recomputed at the same radius; an
+      // accepted one stands.
+      if (irc == IRC_RECOMPUTE || irc == IRC_CONSIDER_SWITCH)
+        recompute_step(c);
+      else
+        accept(c);
       return;
     }
-    if (irc == 1) {
-      shrink_or_grow_radius(c);
-      compute_step(c);
-      request_trial(c);
+    if (irc == IRC_RECOMPUTE) {
+      set_recomputed_step_radius(c.v);
+      recompute_step(c);
       return;
     }
     accept(c);
     return;
   }
-  if (irc == 5) {
-    shrink_or_grow_radius(c);
-    compute_step(c);
-    request_trial(c);
+  if (irc == IRC_RECOMPUTE_SCALED) {
+    set_recomputed_step_radius(c.v);
+    recompute_step(c);
     return;
   }
-  if (irc == 6) {
-    c.v[V_RADIUS] = c.v[V_LMAX0];
+  if (irc == IRC_SINGULAR_TEST) {
+    set_singular_test_radius(c.v);
     compute_step(c);
     ASSESS(c.d, c.iv, c.p, c.V(c.L.step), c.V(c.L.best), c.v, c.x, c.V(c.L.x0));
     act(c);
     return;
   }
-  if (irc >= 7 && irc <= 12) {
-    int code = irc - 4;
+  if (irc_stops(irc)) {
+    // A stop at a point better than x0 accepts it first: J is computed there and the stop
+    // taken up when it arrives.
+    int code = stop_of_irc(irc);
     if (c.v[V_F] < c.v[V_F0]) {
       c.iv[IV_CNVCOD] = code;
       accept(c);
@@ -293,7 +288,7 @@ void NL2ITR(double* d, int* iv, double* j, int nn, int n, int p, double* r, doub
       if (iv[IV_INITS] == 0)
         for (int k = 0; k < p * (p + 1) / 2; ++k) v[c.L.s + k] = 0.0;
       v[V_STPPAR] = 0.0;
-      v[V_RADIUS] = v[V_LMAX0] / (1.0 + v[V_PHMXFC]);
+      set_initial_radius(v);
       v[V_DSTSAV] = 0.0;
       v[V_RELDX] = 0.0;
       objective(c);
@@ -351,7 +346,7 @@ void NL2ITR(double* d, int* iv, double* j, int nn, int n, int p, double* r, doub
       double wscale = 0.0;
       SLUPDT(c.V(c.L.s), v[V_COSMIN], p, c.V(c.L.step), c.V(c.L.w1), c.V(c.L.w2), z, &wscale,
              y);
-      v[V_RADIUS] = v[V_RADFAC] * v[V_DSTNRM];
+      set_new_iteration_radius(v);
       iteration(c);
       return;
     }

@@ -21,6 +21,12 @@ void NL2ITR(double* d, int* iv, double* j, int nn, int n, int p, double* r, doub
 void ASSESS(const double* d, int* iv, int p, double* step, double* stlstg, double* v,
             double* x, const double* x0);
 
+// ---- the trust radius V(8) (assessment.cpp) -----------------------------------------------------
+void set_initial_radius(double* v);           // start of the iteration
+void set_recomputed_step_radius(double* v);   // a step recomputed within the iteration
+void set_singular_test_radius(double* v);     // the step of the singular convergence test
+void set_new_iteration_radius(double* v);     // the first step of a new iteration
+
 // ---- trial steps (step_lm.cpp, step_gqt.cpp) ----------------------------------------------------
 void LMSTEP(const double* d, const double* g, const int* iv, const double* r, int nn, int p,
             const double* qtr, double* step, double* v, double* tri, double* w1, double* w2,
