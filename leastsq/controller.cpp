@@ -27,6 +27,14 @@ FinalObserver g_observer = nullptr;
 
 constexpr char NMSUB[6] = {'N', 'L', 'S', 'W', 'C', ' '};
 
+// Largest STOPSS taken as the relative function convergence tolerance: 0.1 as a
+// single-precision number, float(0.1) widened to double (0.10000000149011612, a little above
+// the double 0.1).  The tolerance argument was single precision once, and its bound was the
+// single-precision 0.1; with that bound a STOPSS of 0.1 is taken whether the caller holds it
+// in single or in double precision, and every value taken before is taken still.
+constexpr double STOPSS_MAX = static_cast<double>(0.1f);
+static_assert(STOPSS_MAX == 0.10000000149011612);
+
 // Settings of the variant (NLSWC is one form of a general controller).
 struct Variant {
   int weight;   // weighted fit
@@ -114,7 +122,7 @@ void NLINIT(Fit& f) {
   iv[IV_CNVCOD] = 0;
   v[V_AFCTOL] = mach_tiny();
   const double eps = mach_eps();
-  if (f.stopss >= eps && f.stopss <= 0.10000000149011612) v[V_RFCTOL] = f.stopss;
+  if (f.stopss >= eps && f.stopss <= STOPSS_MAX) v[V_RFCTOL] = f.stopss;
   if (f.stopp >= 0.0 && f.stopp <= 1.0) v[V_XCTOL] = f.stopp;
   v[V_LMAX0] = (f.delta > 0.0) ? f.delta : 100.0;
   if (f.scale[0] > 0.0) v[V_DINIT] = -1.0;
@@ -163,13 +171,13 @@ void NLCMP(Fit& f, FinalState& st) {
   }
   st.sdpv = sdpv;
   st.sdres = sdres;
-  // 1. Residuals at the estimates.
+  // Residuals at the estimates, unweighted.
   for (int i = 0; i < n; ++i) f.res[i] = f.y[i] - f.pv[i];
-  // 2. Degrees of freedom, RSS, RSD.
+  // Degrees of freedom, residual sum of squares and residual standard deviation.
   st.ndf = f.nnzw - p;
   st.rss = 2.0 * v[V_F];
   st.rsd = (st.ndf > 0) ? std::sqrt(st.rss / st.ndf) : 0.0;
-  // 3. Weighted sum of squares about the weighted mean.
+  // Weighted sum of squares of y about its weighted mean.
   double sw = 0.0, swy = 0.0, swy2 = 0.0;
   for (int i = 0; i < n; ++i) {
     sw += f.wt[i];
@@ -178,22 +186,22 @@ void NLCMP(Fit& f, FinalState& st) {
   }
   st.yss = (sw > 0.0) ? swy2 - swy * swy / sw : 0.0;
   if (st.yss < 0.0) st.yss = 0.0;
-  // 4. Exact fit.
+  // Exact fit.
   st.exact = FITEXT(st.rss, st.yss);
-  // 5. Condition number from the diagonal of the last triangular factor.
+  // Condition number from the diagonal of the last triangular factor.
   const double* rd = v + L.rd;
   st.cond = (rd[p - 1] != 0.0) ? std::fabs(rd[0] / rd[p - 1]) : huge;
   double* vcv = (iv[IV_COVMAT] > 0) ? v + iv[IV_COVMAT] - 1 : nullptr;
   st.vcv = vcv;
-  // 6. Nothing more after an error or warning.
+  // Nothing more after an error or warning.
   if (g_errchk.code != 0) return;
-  // 7. Rescale to the nonzero-weight observations.
+  // Rescale to the nonzero-weight observations.
   if (n != f.nnzw && vcv != nullptr) {
     double fac = (st.ndf > 0) ? (double)(n - p) / st.ndf : (double)(n - p);
     for (int k = 0; k < p * (p + 1) / 2; ++k) vcv[k] *= fac;
   }
-  // 8. Standard deviations of the predicted values (rows of the final, unweighted derivative
-  //    matrix) and standardized residuals.
+  // Standard deviations of the predicted values (rows of the final, unweighted derivative
+  // matrix) and standardized residuals.
   if (st.ndf >= 1 && !st.exact && vcv != nullptr) {
     double* row = v + L.w1;
     double* tmp = v + L.w2;
@@ -285,65 +293,69 @@ void NLFIN(Fit& f) {
   g_observer(st);
 }
 
-// NLMN: the evaluation loop.
+// r at the current PAR: the model and the weighted residuals.  Returns the number of the
+// evaluation.
+int evaluate_r(Fit& f) {
+  evaluate(f);
+  residuals(f);
+  return f.iv[IV_NFCALL];
+}
+
+// Derivative matrix at PAR (done: of -f at the estimates, for the final statistics).  f.res
+// holds the weighted residuals at PAR (the iteration brings them there before it asks for J);
+// the n-vector Q^T r of V is free while J is formed (the iteration writes it when it factors
+// the new J) and holds the weights at PAR meanwhile.  Returns the flag of an unusable J.
+int derivatives_at_par(Fit& f, bool done) {
+  double* d = f.v + f.iv[IV_DSTART] - 1;
+  double* w0 = f.v + nl_layout(f.npare, f.n).qtr;
+  int ok = NLDRVN(*f.mdl, done ? 1 : 0, f.ifixd, f.par, f.npar, f.xm, f.n, f.m, f.ixm, f.y,
+                  f.pv, f.res, f.j, 1, f.wt, w0, f.stp, d, f.npare);
+  return ok ? 0 : 1;
+}
+
+// NLMN: the evaluation loop.  The iteration is started with r and J at the starting values;
+// then each call of NL2ITR asks for r at a new PAR or for J at the current PAR, until it
+// returns a stop code.
 void NLMN(Fit& f) {
-  const int p = f.npare;
-  bool first = true, done = false, summary_written = false;
   NLINIT(f);
   int* iv = f.iv;
   double* v = f.v;
   double* d = v + iv[IV_DSTART] - 1;
-  int jbad = 0;
+  int last_eval = evaluate_r(f);
+  if (g_rpt.flags[PRINT_SUMMARY] != 0)
+    NLISM(report_out(), g_rpt.printed, f.par, f.npar, f.ifixd, f.scale, f.stp, f.n, f.nnzw,
+          f.m, f.npare, iv, v, f.res);
+  int jbad = derivatives_at_par(f, false);
   for (;;) {
-    // 2.1 - 2.2: model and weighted residuals at the current PAR.  (The summary of initial
-    // conditions and the iteration reports, printed here under print flags 1 and 2, are not
-    // written by this library yet.)
-    evaluate(f);
-    residuals(f);
-    // 2.3 Summary of initial conditions, once, at the starting values.
-    if (g_rpt.flags[PRINT_SUMMARY] != 0 && !summary_written) {
-      summary_written = true;
-      NLISM(report_out(), g_rpt.printed, f.par, f.npar, f.ifixd, f.scale, f.stp, f.n, f.nnzw,
-            f.m, p, iv, v, f.res);
+    iv[IV_JBAD] = jbad;
+    NL2ITR(d, iv, f.j, f.n, f.n, f.npare, f.res, v, f.x);
+    NLSUPK(f.x, f.npar, f.ifixd, f.par);
+    if (iv[IV_REQ] == REQ_R) {
+      last_eval = evaluate_r(f);
+      continue;
     }
-    int last_eval = iv[IV_NFCALL];
-    bool skip_iterate = first;
-    first = false;
-    for (;;) {
-      if (!skip_iterate) {
-        iv[IV_JBAD] = jbad;
-        NL2ITR(d, iv, f.j, f.n, f.n, p, f.res, v, f.x);
-        NLSUPK(f.x, f.npar, f.ifixd, f.par);
-        if (iv[IV_REQ] == REQ_R) break;   // evaluate at the new PAR
-        if (iv[IV_REQ] != REQ_J) done = true;
-        // 6. Iteration report after a completed iteration or the stop, not while the
-        //    covariance is computed.
-        if (g_rpt.flags[PRINT_ITERATIONS] != 0 && iv[IV_CNVCOD] == 0)
-          NLITRP(report_out(), g_rpt.flags[PRINT_ITERATIONS], iv, v, f.x, f.npar, f.ifixd, f.nnzw, p,
-                 &g_rpt.iterpage);
-      }
-      skip_iterate = false;
-      // 7. After the stop the predicted values are made to belong to the estimates; before a
-      //    derivative matrix at a point restored from an earlier evaluation, likewise.
-      if (done || (iv[IV_REQ] == REQ_J && iv[IV_NFGCAL] != last_eval)) {
-        evaluate(f);
-        if (!done) last_eval = iv[IV_NFGCAL];
-      }
-      // 8. Derivative matrix at PAR.  f.res holds the weighted residuals at PAR (the iteration
-      //    brings them there before it asks for J); the n-vector Q^T r of V is free while J is
-      //    formed (the iteration writes it when it factors the new J) and holds the weights at
-      //    PAR meanwhile.
-      double* w0 = v + nl_layout(p, f.n).qtr;
-      int ok = NLDRVN(*f.mdl, done ? 1 : 0, f.ifixd, f.par, f.npar, f.xm, f.n, f.m, f.ixm,
-                      f.y, f.pv, f.res, f.j, 1, f.wt, w0, f.stp, d, p);
-      jbad = ok ? 0 : 1;
-      if (done) break;
+    const bool done = iv[IV_REQ] != REQ_J;
+    // Iteration report after a completed iteration or the stop, not while the covariance is
+    // computed.
+    if (g_rpt.flags[PRINT_ITERATIONS] != 0 && iv[IV_CNVCOD] == 0)
+      NLITRP(report_out(), g_rpt.flags[PRINT_ITERATIONS], iv, v, f.x, f.npar, f.ifixd, f.nnzw,
+             f.npare, &g_rpt.iterpage);
+    if (done) {
+      // The predicted values and the derivative matrix are made to belong to the estimates.
+      evaluate(f);
+      derivatives_at_par(f, true);
+      break;
     }
-    if (done) break;
+    // J at a point restored from an earlier evaluation: the model values are brought back
+    // to that point first.
+    if (iv[IV_NFGCAL] != last_eval) {
+      evaluate(f);
+      last_eval = iv[IV_NFGCAL];
+    }
+    jbad = derivatives_at_par(f, false);
   }
-  // 3. Stop code -> ERRCHK and condition flags.
   NLERR(iv[IV_REQ], f.iskull);
-  // 4. Covariance not computed.
+  // A fit that ended well but without its covariance says so.
   if (iv[IV_COVMAT] <= 0 && g_errchk.code == ERRCHK_NONE) {
     g_errchk.code = ERRCHK_NO_COVARIANCE;
     f.iskull[COND_SET] = 1;
