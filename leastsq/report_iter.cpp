@@ -7,9 +7,8 @@
 // = V(13) the half sum of squares at the start of the iteration.
 #include <cmath>
 
+#include "leastsq/linalg.hpp"
 #include "leastsq/reports.hpp"
-
-extern "C" double dnrm2_(const int* n, const double* x, const int* incx);
 
 namespace leastsq {
 
@@ -66,8 +65,7 @@ void NLISM(const ReportOut& o, int printed, const double* par, int npar, const i
   records::write(u, "(/,/,' MAXIMUM CHANGE ALLOWED IN THE PARAMETERS',' AT THE FIRST ITERATION',3X,'(DELTA)',1X,G11.4)",
                  {D(v[V_LMAX0])});
 
-  const int one = 1;
-  const double rnorm = n > 0 ? dnrm2_(&n, r, &one) : 0.0;
+  const double rnorm = n > 0 ? DNRM2(n, r, 1) : 0.0;
   const double rss = rnorm * rnorm;
   double rsd = rnorm;
   if (npare < nnzw) rsd = rnorm / std::sqrt(static_cast<double>(nnzw - npare));

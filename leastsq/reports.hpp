@@ -70,7 +70,7 @@ void STPOUT(int head, int npar, int jlast, const double* par, const int* ifixd,
 // Summary of initial conditions.  printed: the step-size table was written (then the parameter
 // table and its heading are left out); par, ifixed, scale, stp: npar entries; r: the n weighted
 // residuals sqrt(w)(y - f) at the starting values; iv, v: iteration state after the defaults
-// and overrides.  The Euclidean norm of r is the reference BLAS DNRM2.
+// and overrides.  The Euclidean norm of r is the engine's scaled DNRM2.
 void NLISM(const ReportOut& o, int printed, const double* par, int npar, const int* ifixed,
            const double* scale, const double* stp, int n, int nnzw, int m, int npare,
            const int* iv, const double* v, const double* r);
