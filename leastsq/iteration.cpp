@@ -119,7 +119,7 @@ void request_trial(Ctx& c) {
 
 void compute_step(Ctx& c) {
   double* step = c.V(c.L.step);
-  if (c.iv[IV_MODEL] == 1) {
+  if (c.iv[IV_MODEL] == MODEL_GAUSS_NEWTON) {
     LMSTEP(c.d, c.V(c.L.g), c.iv, c.j, c.nn, c.p, c.V(c.L.qtr), step, c.v, c.V(c.L.lmat),
            c.V(c.L.w1), c.V(c.L.w2), c.V(c.L.w3), c.V(c.L.w4));
   } else {
@@ -194,10 +194,10 @@ bool switch_model_if_better(Ctx& c) {
   double* step = c.V(c.L.step);
   SLVMUL(c.p, u, c.V(c.L.s), step);
   double t = 0.5 * DOTPRD(c.p, step, u);
-  if (c.iv[IV_MODEL] == 1) t = -t;
+  if (c.iv[IV_MODEL] == MODEL_GAUSS_NEWTON) t = -t;
   double e = c.v[V_PREDUC] - c.v[V_FDIF];
   if (!(std::fabs(e + t) * c.v[V_FUZZ] < std::fabs(e))) return false;
-  c.iv[IV_MODEL] = 3 - c.iv[IV_MODEL];
+  c.iv[IV_MODEL] = (MODEL_GAUSS_NEWTON + MODEL_AUGMENTED) - c.iv[IV_MODEL];   // the other one
   return true;
 }
 
@@ -277,8 +277,8 @@ void NL2ITR(double* d, int* iv, double* j, int nn, int n, int p, double* r, doub
       iv[IV_NFCOV] = 0;
       iv[IV_KALM] = 0;
       iv[IV_RADINC] = 0;
-      iv[IV_MLSTGD] = 1;
-      iv[IV_MODEL] = (iv[IV_INITS] == 2) ? 2 : 1;
+      iv[IV_MLSTGD] = MODEL_GAUSS_NEWTON;
+      iv[IV_MODEL] = (iv[IV_INITS] == 2) ? MODEL_AUGMENTED : MODEL_GAUSS_NEWTON;
       if (v[V_DINIT] >= 0.0)
         for (int k = 0; k < p; ++k) d[k] = v[V_DINIT];
       if (v[V_JTINIT] > 0.0)

@@ -1,16 +1,18 @@
 // The iteration state of the least-squares engine: the slots of the integer state vector IV
 // and of the real state vector V, their lengths, and the layout of the arrays that V holds
 // behind its scalar slots.  IV and V are addressed only through these names; each constant is
-// the 0-based index of the 1-based slot named in its comment.
+// the 0-based index of the 1-based slot named in its comment.  Then the named values that the
+// slots and the ERRCHK record take: the two models, the requests and stop codes of IV(1), the
+// assessment codes of IV(3), the ERRCHK codes and the condition flags.
 #pragma once
 
 namespace leastsq {
 
 // ---- integer state vector IV ----------------------------------------------------------------
 enum IvSlot {
-  IV_REQ = 0,      // IV(1)  request (1 f, 2 J) or stop code
+  IV_REQ = 0,      // IV(1)  request (1 r, 2 J) or stop code (Stop)
   IV_TOOBIG = 1,   // IV(2)  the last r could not be used (||r|| > RLIMIT or not finite)
-  IV_IRC = 2,      // IV(3)  code of the last step assessment (1..13)
+  IV_IRC = 2,      // IV(3)  code of the last step assessment (Assessment, 1..13)
   IV_MLSTGD = 3,   // IV(4)  model of the best step of this iteration
   IV_MODEL = 4,    // IV(5)  current model: 1 Gauss-Newton, 2 augmented
   IV_NFCALL = 5,   // IV(6)  number of function evaluations
@@ -116,6 +118,12 @@ struct VLayout {
   int d;       // scale vector D
 };
 VLayout nl_layout(int p, int n);
+
+// ---- the two quadratic models of f: the values of IV(5) and IV(4) ----------------------------
+enum Model {
+  MODEL_GAUSS_NEWTON = 1,   // Hessian J^T J
+  MODEL_AUGMENTED = 2,      // Hessian J^T J + S
+};
 
 // ---- requests and stop codes: the values of IV(1) ---------------------------------------------
 // On entry to NL2ITR IV(1) says what the caller has done; on return it is the next request or
