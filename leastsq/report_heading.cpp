@@ -1,5 +1,5 @@
-// Report pieces written by this engine before the final results: the decoding of the print
-// controls, the page heading, and the step-size table of the derivative step selection.
+// The report stream of an NLSWC call and its page furniture: the decoding of the print
+// controls (PRTCNT), the page heading (NLHDRN) and the version line (VERSP).
 #include "leastsq/reports.hpp"
 
 namespace leastsq {

@@ -1,12 +1,13 @@
-// Trust-region steps of the iteration.
+// Trust-region step of the augmented model (GQTSTP).
 //
 // Quantities: g = J^T r the gradient of f = 1/2 ||r||^2, D the scale vector, Delta the trust
 // radius V(8).  A step s is acceptable when
 //     (1 + PHMNFC) Delta <= ||D s|| <= (1 + PHMXFC) Delta,
 // or when it is the unconstrained minimiser of the model and lies inside (1 + PHMXFC) Delta
-// (then V(5) = 0).  Both routines leave V(2) = ||D s||, V(3) = ||D s|| of the full (Gauss-
-// Newton or Newton) step (< 0 when not known), V(4) = g^T s, V(5) = the multiplier, V(6) = the
-// predicted reduction of the full step, V(7) = the predicted reduction of s.
+// (then V(5) = 0).  GQTSTP, like LMSTEP for the Gauss-Newton model, leaves V(2) = ||D s||, V(3)
+// = ||D s|| of the full (Gauss-Newton or Newton) step (< 0 when not known), V(4) = g^T s, V(5)
+// = the multiplier, V(6) = the predicted reduction of the full step, V(7) = the predicted
+// reduction of s.
 //
 // GQTSTP: augmented model q(s) = f + g^T s + 1/2 s^T H s, H = J^T J + S possibly indefinite.
 //   In scaled variables u = D s, A = D^-1 H D^-1, b = D^-1 g, the optimal locally constrained

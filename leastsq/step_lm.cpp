@@ -1,12 +1,13 @@
-// Trust-region steps of the iteration.
+// Trust-region step of the Gauss-Newton model (LMSTEP).
 //
 // Quantities: g = J^T r the gradient of f = 1/2 ||r||^2, D the scale vector, Delta the trust
 // radius V(8).  A step s is acceptable when
 //     (1 + PHMNFC) Delta <= ||D s|| <= (1 + PHMXFC) Delta,
 // or when it is the unconstrained minimiser of the model and lies inside (1 + PHMXFC) Delta
-// (then V(5) = 0).  Both routines leave V(2) = ||D s||, V(3) = ||D s|| of the full (Gauss-
-// Newton or Newton) step (< 0 when not known), V(4) = g^T s, V(5) = the multiplier, V(6) = the
-// predicted reduction of the full step, V(7) = the predicted reduction of s.
+// (then V(5) = 0).  LMSTEP, like GQTSTP for the augmented model, leaves V(2) = ||D s||, V(3) =
+// ||D s|| of the full (Gauss-Newton or Newton) step (< 0 when not known), V(4) = g^T s, V(5) =
+// the multiplier, V(6) = the predicted reduction of the full step, V(7) = the predicted
+// reduction of s.
 //
 // LMSTEP: Gauss-Newton model q(s) = f + g^T s + 1/2 ||J s||^2.  The Levenberg-Marquardt step
 //   s(mu) = -(J^T J + mu D^T D)^-1 g is computed from J P = Q R as the least-squares solution

@@ -7,15 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "leastsq/checks.hpp"
-#include "leastsq/controller.hpp"
-#include "leastsq/derivatives.hpp"
-#include "leastsq/iteration.hpp"
-#include "leastsq/linalg.hpp"
-#include "leastsq/machine.hpp"
-#include "leastsq/reports.hpp"
-#include "leastsq/slots.hpp"
-#include "leastsq/workspace.hpp"
+#include "leastsq/nlswc.hpp"
 
 namespace {
 

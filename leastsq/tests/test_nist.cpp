@@ -11,13 +11,8 @@
 
 #include "leastsq/checks.hpp"
 #include "leastsq/controller.hpp"
-#include "leastsq/derivatives.hpp"
-#include "leastsq/iteration.hpp"
-#include "leastsq/linalg.hpp"
-#include "leastsq/machine.hpp"
-#include "leastsq/reports.hpp"
+#include "leastsq/nlswc.hpp"
 #include "leastsq/slots.hpp"
-#include "leastsq/workspace.hpp"
 #include "leastsq/tests/nist_problems.hpp"
 
 namespace {
