@@ -257,7 +257,7 @@ void kavorun(double* par, int /*npar*/, const double* /*xm*/, int n, int /*m*/, 
   write_trial_line(par);
 }
 
-void estimate_parameters(int r) {
+void estimate_parameters(int r, ModelRun model) {
   Kavo1& k = kavo1;
   KavoEst& e = kavoest;
   const int s = k.ISEGFIRST;
@@ -277,7 +277,7 @@ void estimate_parameters(int r) {
 
   FileOut buf(out.fp);
   std::ostream report(&buf);
-  leastsq::NLSWC(&e.Y[1], wt, &e.XM[1], nobs, 1, MAXOBS, kavorun, par, e.NPAR, res, LDSTAK,
+  leastsq::NLSWC(&e.Y[1], wt, &e.XM[1], nobs, 1, MAXOBS, model, par, e.NPAR, res, LDSTAK,
                  &k.IFIXED[1], stp, e.MIT, e.STOPSS, e.STOPP, &e.SCALE[1], e.DELTA, e.IVAPRX,
                  e.NPRT, report);
   report.flush();

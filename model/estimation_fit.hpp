@@ -16,17 +16,23 @@ namespace kavo {
 // Value of a trial vector the model cannot use; the predictions are all set to it.
 constexpr double INVALID_PARAMETER = -9999999.99;
 
-// Fits the free parameters of the group ending with reach r to the observations in kavoest
-// (NLSWC), with the headings and estimates in the parameter estimates file and the engine's
-// report in the NLSQFIT output file, and writes the estimates into the model state.
-void estimate_parameters(int r);
-
 // Model function of the engine: one simulation for the trial vector par[0..9]; pv[0..n-1]
 // receives the predicted concentrations at the observation times or distances xm[0..n-1].
 // With IWEIGHT = 1 the weights wt[0..n-1] are revised to 1/pv^2 (kept where pv is 0).  An
 // unusable vector (okparam) gives pv = INVALID_PARAMETER and nothing else.
 void kavorun(double* par, int npar, const double* xm, int n, int m, int ixm, double* pv,
              double* wt);
+
+// A model function with kavorun's arguments.
+using ModelRun = void (*)(double* par, int npar, const double* xm, int n, int m, int ixm,
+                          double* pv, double* wt);
+
+// Fits the free parameters of the group ending with reach r to the observations in kavoest
+// (NLSWC), with the headings and estimates in the parameter estimates file and the engine's
+// report in the NLSQFIT output file, and writes the estimates into the model state.  The
+// engine evaluates `model`: kavorun itself, or a caller's wrapper that calls kavorun with the
+// same arguments (the estimation benchmark times every simulation so).
+void estimate_parameters(int r, ModelRun model = kavorun);
 
 // True when par[0..9] can be simulated: PAR(1) >= 0.01, PAR(2), PAR(3) >= 1e-70, the others
 // >= 0; NaN fails.  All ten entries are tested, fixed ones too.

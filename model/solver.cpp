@@ -251,6 +251,16 @@ void preproc3(int nseg, int use_saved_previous) {
 // of the separate sweeps (right-hand side, forward, backward, storage), so the results are the
 // same to the last bit.  The back-substitution is therefore no routine of its own: it is the
 // upward sweep of conser and react.
+//
+// conser and react stay two routines although react with every reaction term 0 is the
+// conservative step: their sums are not taken in the same order.  At segment 1 the advective
+// boundary term is the last term of conser's right-hand side and the second of react's (right
+// after the dispersive one); floating-point addition is not associative, so one routine for
+// both run types would change the last bits of one of them.  The solver reference tests pin
+// both runs bit for bit, and so do the printed digits of the output files (conser summed in
+// react's order already changes the estimates of the bundled example).  Elsewhere the reaction
+// terms enter as additions of exact zeros, which change no value.  Kept apart, the conservative
+// step also reads none of the reaction arrays.
 
 void conser(int nseg) {
   Kavo1& k = kavo1;

@@ -1,14 +1,15 @@
 // What an estimation costs: every model evaluation is one complete simulation of the group's
 // segments, so the cost is (evaluations) x (time per simulation) plus the time of the engine,
-// its reports and the files.  This benchmark runs the reach loop of the estimation stage for
+// its reports and the files.  This benchmark runs kavo's own estimation stage (reachest, each
+// group fitted by estimate_parameters) for
 //   - the bundled tracer example (four reaches, each with its own samples), and
 //   - a larger dynamic case: 500 segments in two reaches, 200 observations below the second
 //     reach (one group), 4 free parameters (dispersion, channel area, storage area, exchange),
 //     observations simulated with known parameters, start 30 % off,
-// calling the engine exactly as the estimation driver does, with the model function wrapped
-// to time each simulation.  Counters: evaluations, microseconds per evaluation, the share of
-// the total estimation time spent outside the simulations (engine, reports, files), and the
-// operator-new allocations per evaluation.
+// with the engine's model function a wrapper that times each call of kavo's model function
+// kavorun.  Counters: evaluations, microseconds per evaluation, the share of the total
+// estimation time spent outside the simulations (engine, reports, files), and the operator-new
+// allocations per evaluation (counted over the fits of the groups).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -22,7 +23,6 @@
 #include <new>
 #include <string>
 
-#include "leastsq/nlswc.hpp"
 #include "model/driver.hpp"
 #include "model/estimation.hpp"
 #include "model/estimation_fit.hpp"
@@ -49,49 +49,39 @@ struct Totals {
   long evaluations = 0;       // simulations run (accepted trial vectors)
   double sim_seconds = 0.0;   // time inside the model function
   double total_seconds = 0.0; // time of the whole reach loop
-  long allocations = 0;       // operator new calls during the engine calls
+  long allocations = 0;       // operator new calls during the fits of the groups
   long setup_allocations = 0; // operator new calls while the model was initialised (shows
                               // that the counter counts)
 };
 
-// The reach loop of the estimation stage with a timed model function.
+Totals* g_totals = nullptr;   // the totals of the estimation stage that runs
+
+// kavo's model function, timed; a usable trial vector counts as one simulation.
+void timed_kavorun(double* par, int npar, const double* xm, int n, int m, int ixm, double* pv,
+                   double* wt) {
+  const auto a = Clock::now();
+  kavo::kavorun(par, npar, xm, n, m, ixm, pv, wt);
+  g_totals->sim_seconds += std::chrono::duration<double>(Clock::now() - a).count();
+  if (kavo::okparam(par)) g_totals->evaluations += 1;
+}
+
+// The fit of one group as kavo makes it, with the timed model function.
+void timed_group_fit(int r) {
+  const long alloc0 = g_allocations;
+  kavo::estimate_parameters(r, timed_kavorun);
+  g_totals->allocations += g_allocations - alloc0;
+}
+
+// kavo's estimation stage on the initialised model, every group fitted with timed simulations.
 Totals run_estimation_stage() {
-  using namespace kavo;
   Totals t;
-  static Totals* current = nullptr;
-  current = &t;
-  leastsq::ModelFunction timed = [](double* par, int npar, const double* xm, int n, int m,
-                                    int ixm, double* pv, double* wt) {
-    const auto a = Clock::now();
-    kavorun(par, npar, xm, n, m, ixm, pv, wt);
-    current->sim_seconds += std::chrono::duration<double>(Clock::now() - a).count();
-    if (okparam(par)) current->evaluations += 1;
-  };
-  std::ofstream report("nlsq_bench.out");
+  g_totals = &t;
+  kavo::set_group_fit(timed_group_fit);
   const auto start = Clock::now();
-  for (int r = 1; r <= kavo1.NRCH; ++r) {
-    kavoest.IREACH = r;
-    obsread(r);
-    if (kavo1.NGRPRCH == 0) kavo1.ISEGFIRST = kavo1.REACHEND[r - 1] + 1;
-    kavo1.NGRPRCH += 1;
-    if (kavoest.NOBS <= 0) continue;
-    kavo1.NOBSRCH += 1;
-    const int lim = kavo1.REACHEND[r] + 15;
-    kavo1.NSEGSIM = (r == kavo1.NRCH || lim > kavod.NSEGTOT) ? kavod.NSEGTOT : lim;
-    kavo1.TFINALEST = kavoest.XM[kavoest.NOBS] + 2.0 * kavo1.DT;
-    static double par[10], stp[10], wt[MAXOBS], res[MAXOBS];
-    getpar(kavo1.ISEGFIRST, par);
-    for (double& s : stp) s = 0.0;
-    for (int j = 0; j < kavoest.NOBS; ++j) wt[j] = 1.0;
-    const long alloc0 = g_allocations;
-    leastsq::NLSWC(&kavoest.Y[1], wt, &kavoest.XM[1], kavoest.NOBS, 1, MAXOBS, timed, par, 10,
-                   res, 3266, &kavo1.IFIXED[1], stp, kavoest.MIT, kavoest.STOPSS, kavoest.STOPP,
-                   &kavoest.SCALE[1], kavoest.DELTA, kavoest.IVAPRX, kavoest.NPRT, report);
-    t.allocations += g_allocations - alloc0;
-    setup(kavo1.ISEGFIRST, r, par);
-    kavo1.NGRPRCH = 0;
-  }
+  kavo::reachest();
   t.total_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  kavo::set_group_fit(nullptr);
+  g_totals = nullptr;
   return t;
 }
 
@@ -125,6 +115,16 @@ void init_model() {
 }
 
 void put(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+// Group routine of the observations' making: one simulation of the group with the parameters
+// in the model state, its predictions into g_truth.
+double g_truth[kavo::MAXOBS];
+void simulate_group(int /*r*/) {
+  using namespace kavo;
+  double par[NPARMAX], wt[MAXOBS];
+  getpar(kavo1.ISEGFIRST, par);
+  kavorun(par, NPARMAX, &kavoest.XM[1], kavoest.NOBS, 1, MAXOBS, g_truth, wt);
+}
 
 // The 500-segment case in `dir`: observations from a simulation with the true parameters.
 std::string make_large_case() {
@@ -174,16 +174,10 @@ std::string make_large_case() {
     put("flow.inp", flow(1.0));
     init_model();
     using namespace kavo;
-    obsread(1);
-    obsread(2);
-    kavoest.IREACH = 2;
-    kavo1.ISEGFIRST = 1;
-    kavo1.NOBSRCH = 1;
-    kavo1.NSEGSIM = kavod.NSEGTOT;
-    kavo1.TFINALEST = kavoest.XM[200] + 2.0 * kavo1.DT;
-    double par[10], pv[200], wt[200];
-    getpar(1, par);
-    kavorun(par, 10, &kavoest.XM[1], 200, 1, 200, pv, wt);
+    set_group_fit(simulate_group);
+    reachest();
+    set_group_fit(nullptr);
+    const double* pv = g_truth;
     std::string obs = "    0\n  200\n";
     unsigned seed = 12345;
     for (int j = 0; j < 200; ++j) {
@@ -208,12 +202,14 @@ void report(benchmark::State& state, const Totals& t) {
   state.counters["allocs_in_setup"] = static_cast<double>(t.setup_allocations);
 }
 
-void BM_BundledExample(benchmark::State& state) {
+// Times the estimation stage on a fresh copy of the run directory `source` in every
+// iteration; the copy and the model's set-up are outside the timing.
+void measure(benchmark::State& state, const std::string& source) {
   Totals t;
   for (auto _ : state) {
     state.PauseTiming();
     const long a0 = g_allocations;
-    RunDir run(KAVO_EXAMPLE_DIR);
+    RunDir run(source);
     init_model();
     const long setup = g_allocations - a0;
     state.ResumeTiming();
@@ -223,20 +219,19 @@ void BM_BundledExample(benchmark::State& state) {
   report(state, t);
 }
 
+void BM_BundledExample(benchmark::State& state) { measure(state, KAVO_EXAMPLE_DIR); }
+
 void BM_Large500Segments200Observations(benchmark::State& state) {
-  static const std::string src = make_large_case();
-  Totals t;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const long a0 = g_allocations;
-    RunDir run(src);
-    init_model();
-    const long setup = g_allocations - a0;
-    state.ResumeTiming();
-    t = run_estimation_stage();
-    t.setup_allocations = setup;
-  }
-  report(state, t);
+  // The case's source folder, removed when the program ends.
+  struct SourceDir {
+    std::string path;
+    ~SourceDir() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  };
+  static const SourceDir src{make_large_case()};
+  measure(state, src.path);
 }
 
 }  // namespace

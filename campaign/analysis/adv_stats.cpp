@@ -1,3 +1,6 @@
+// Statistics of one ADV record: mean, covariance, the biased autocorrelation (direct sums or
+// by Fourier transform), the integral time scale up to the first zero crossing, the
+// covariance matrix of the three components and its rotation, and the Reynolds stress.
 #include "adv_stats.hpp"
 
 #include <cmath>

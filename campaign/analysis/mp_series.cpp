@@ -1,3 +1,6 @@
+// Measuring points of a campaign: lamella names j_kl and their positions, the walk over the
+// lamella directories and their m.mp files, and the reader of one point's series (time,
+// lamella, height, vx, vy, vz per line) with its line and number parsing.
 #include "mp_series.hpp"
 
 #include <sys/stat.h>

@@ -1,3 +1,6 @@
+// Result tables of the analysis programs: creating, writing and closing a tab-separated table
+// (name, m, y, z, values; "nan" where a value cannot be computed), reading one back, and
+// finding a measuring point's row in it.
 #include "result_table.hpp"
 
 #include <sys/stat.h>

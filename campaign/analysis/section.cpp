@@ -1,3 +1,6 @@
+// Cross-section geometry of the contour export: the profile file (VP elevation, then station and
+// bed elevation), the base data line, the bed elevation at a station, the wetted stretch below
+// the water surface (narrowed by dy_L and dy_R) and the outline of the wetted section.
 #include "section.hpp"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// Outcome of an analysis routine: clearing it, and recording the first failure as one line of
+// text (cut with "..." when too long, line breaks turned into blanks).
 #include "status.hpp"
 
 #include <cstdarg>

@@ -8,4 +8,4 @@ target_link_libraries(test_despike PRIVATE campaign_despike GTest::gtest_main)
 target_compile_definitions(test_despike PRIVATE KAVO_TOOLS_DIR="${KAVO_TOOLS_DIR}")
 gtest_discover_tests(test_despike DISCOVERY_MODE PRE_TEST)
 
-kavo_fuzz_target(despike_reader SOURCES tests/despike_fuzz_reader.cpp LIBS campaign_despike)
+kavo_fuzz_target(despike_reader SOURCES fuzz/fuzz_despike_reader.cpp LIBS campaign_despike)

@@ -1,3 +1,5 @@
+// Paths of the campaign programs: the folder of the running program, and each setting taken
+// from the environment, then the key file settings.ini, then its default.
 #include "settings.hpp"
 
 #include <glib.h>

@@ -1,3 +1,6 @@
+// Window support of the campaign programs: finding a named widget on its top-level window, the
+// search path of image files and images loaded from it, and the accessible description of a
+// widget action.
 #include "support.hpp"
 
 #include <cstdio>

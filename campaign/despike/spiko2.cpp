@@ -1,3 +1,6 @@
+// The run of the review despiker on one measuring point: checks of the request and the probe
+// file, repeated passes of statistics, plots and review window, then filling the flagged samples
+// and saving the cleaned probe file.
 #include "spiko2.hpp"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Handlers of the review despiker's window: keep or delete the plot files, another detection
+// pass or fill and save, the output path, closing the window.
 #include "spiko2_callbacks.hpp"
 
 #include "support.hpp"

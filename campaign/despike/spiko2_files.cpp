@@ -1,3 +1,6 @@
+// File work of the review despiker: the probe file path, the four data files and four plot
+// scripts of a pass, keeping (moving) or deleting them, and the cleaned probe file with its
+// marker line when 10 % or more of the samples were flagged.
 #include "spiko2_files.hpp"
 
 #include <sys/stat.h>

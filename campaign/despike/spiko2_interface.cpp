@@ -1,3 +1,5 @@
+// The review despiker's window: a block for the plot files (delete, keep, folder to keep them
+// in) and a block for the spikes (another pass, finish, output file), with their handlers.
 #include "spiko2_interface.hpp"
 
 #include "support.hpp"

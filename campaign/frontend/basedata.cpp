@@ -1,3 +1,6 @@
+// Base data of a campaign as the front end keeps it: the values read from the entries, the
+// campaign directory and the paths derived from it, and the one-line records of Grunddaten.txt
+// and SPIKOdaten.txt with the file writer that puts them into the campaign directory.
 #include "basedata.hpp"
 
 #include <glib.h>

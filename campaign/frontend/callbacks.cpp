@@ -1,3 +1,6 @@
+// Handlers of the front end's three windows: the base-data entry, the despiking, heights and
+// analysis buttons that start the programs of the chain (making the target folders first), the
+// despiking of all points with its progress, and the message dialogs of what went wrong.
 #include "callbacks.hpp"
 
 #include <cstring>

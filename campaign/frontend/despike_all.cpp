@@ -1,3 +1,6 @@
+// Despiking of all points in one run of spikoall: its command line, the reading of its progress
+// lines ("points N", "done K/N ..."), the summary of its quality table spikoall.csv counted by
+// point, and what the front end tells the user when the run ends or is cancelled.
 #include "despike_all.hpp"
 
 #include <glib.h>

@@ -1,3 +1,6 @@
+// Command lines of the programs the front end starts (processing, analyses, contour export,
+// report) built as argument vectors, and their start without a shell: standard error into an
+// unlinked temporary file, its last lines kept for the message of a failed program.
 #include "launch.hpp"
 
 #include <glib.h>

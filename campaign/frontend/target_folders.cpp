@@ -1,3 +1,5 @@
+// Folders of the analysis targets: paths made absolute and reduced on their text, the test
+// whether a path lies under the evaluation root, and making the missing folders there.
 #include "target_folders.hpp"
 
 #include <glib.h>

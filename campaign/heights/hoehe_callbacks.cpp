@@ -1,3 +1,5 @@
+// Handlers of the heights programs' prompt window, and the asker of the walk that shows it: the
+// entered text sets the height of the first point of a lamella or adds a difference to it.
 #include "hoehe_callbacks.hpp"
 
 #include <cstdio>

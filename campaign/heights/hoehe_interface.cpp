@@ -1,3 +1,5 @@
+// The prompt window of the heights programs: prompt text, height entry (default 15), unit cm and
+// an apply button, optionally translated through the message catalogue.
 #include "hoehe_interface.hpp"
 
 #include <libintl.h>

@@ -1,3 +1,6 @@
+// Heights of the measuring points: lamella numbers and prompts, the height from the control
+// file, the copy of a point's input lines into its .mp file (time, y, z, vx, vy, vz), and the
+// walk over every lamella and point of a campaign.
 #include "messpunkt.hpp"
 
 #include <sys/stat.h>

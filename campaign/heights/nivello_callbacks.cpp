@@ -1,3 +1,5 @@
+// Handlers of the height correction window: saving the table's heights into the point files,
+// and closing without saving.
 #include "nivello_callbacks.hpp"
 
 #include <cstdio>

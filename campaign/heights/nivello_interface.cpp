@@ -1,3 +1,5 @@
+// The height correction window: one row of three entries (lamella number, point number, height)
+// per point file of the table, in a scrolled list with the save button.
 #include "nivello_interface.hpp"
 
 #include "nivello_callbacks.hpp"

@@ -1,3 +1,6 @@
+// The height correction table: reading one row per .mp file of a campaign, numbering the points
+// of each lamella, the texts of a row's cells, and rewriting a point file with a corrected
+// height through a replacement file.
 #include "nivello_table.hpp"
 
 #include <sys/stat.h>

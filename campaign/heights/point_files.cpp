@@ -1,3 +1,6 @@
+// File routines of the heights programs: lamella directory and point file names, the check of
+// the campaign directory, a line reader of any length, the locale-free parse of a leading
+// number, and the replacement of a file through a temporary file beside it.
 #include "point_files.hpp"
 
 #include "number_text.hpp"

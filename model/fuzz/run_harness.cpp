@@ -1,3 +1,6 @@
+// Frame of the whole-model runs of the fuzz targets and kavo-mc: a private run directory, the
+// end-of-run handler that jumps back instead of leaving the process, and the run of a body on a
+// fresh or a kept model state.
 #include "run_harness.hpp"
 
 #include <setjmp.h>

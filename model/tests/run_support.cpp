@@ -1,3 +1,6 @@
+// Helpers of kavo's end-to-end tests: input sets copied and edited line by line in a fresh run
+// directory, the program run there with its status and output, and line-by-line comparison
+// with the first difference shown (the clock line of echo.out masked).
 #include "run_support.hpp"
 
 #include <fcntl.h>

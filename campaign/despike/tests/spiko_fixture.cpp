@@ -1,3 +1,6 @@
+// Synthetic campaigns for the despiker tests: file helpers, smooth synthetic points and their
+// velocity and correlation files, and the start of a despiker binary with the gnuplot recorder
+// first on PATH, its output and the plot calls it recorded.
 #include "spiko_fixture.hpp"
 
 #include <dirent.h>

@@ -1,3 +1,6 @@
+// Campaign trees for the heights tests: fresh directories, literal point and control files, the
+// two chains' campaigns with the exact .mp files and prompts a run must give, and a run of a
+// test body as an unprivileged user (so that permission faults are real ones).
 #include "campaign_tree.hpp"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// Shared pieces of the in-process window tests: the window manager's close request and the
+// start of the test program under a display (77, skipped, without one).
 #include "window_test_support.hpp"
 
 #include <gtest/gtest.h>
