@@ -1,5 +1,7 @@
 // Assessment of a trial step (ASSESS): whether the step is accepted, recomputed with the other
-// model or another trust radius, or whether the iteration has converged.
+// model or another trust radius, or whether the iteration has converged; every change of the
+// trust radius; and the two limits that stop the iteration without convergence.  Together
+// with the convergence tests of ASSESS these decide every regular stop.
 #include <cmath>
 
 #include "leastsq/iteration.hpp"
@@ -35,6 +37,15 @@ void set_singular_test_radius(double* v) { v[V_RADIUS] = v[V_LMAX0]; }
 
 // A new iteration starts from the accepted step: its length times the radius factor.
 void set_new_iteration_radius(double* v) { v[V_RADIUS] = v[V_RADFAC] * v[V_DSTNRM]; }
+
+// No further trial point once IV(17) evaluations of r are spent; the evaluations of the
+// covariance differences do not count against the limit.
+bool evaluation_limit_reached(const int* iv) {
+  return iv[IV_NFCALL] >= iv[IV_MXFCAL] + iv[IV_NFCOV];
+}
+
+// No further iteration once IV(18) iterations are done.
+bool iteration_limit_reached(const int* iv) { return iv[IV_NITER] >= iv[IV_MXITER]; }
 
 namespace {
 

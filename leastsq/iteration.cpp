@@ -107,7 +107,7 @@ void request_trial(Ctx& c) {
   double* x0 = c.V(c.L.x0);
   double* s = c.V(c.L.step);
   for (int k = 0; k < c.p; ++k) c.x[k] = x0[k] + s[k];
-  if (c.iv[IV_NFCALL] >= c.iv[IV_MXFCAL] + c.iv[IV_NFCOV]) {
+  if (evaluation_limit_reached(c.iv)) {
     for (int k = 0; k < c.p; ++k) c.x[k] = x0[k];
     c.v[V_F] = c.v[V_F0];
     c.iv[IV_REQ] = STOP_EVALUATION_LIMIT;
@@ -142,7 +142,7 @@ void take_j(Ctx& c, bool new_iteration) {
 }
 
 void iteration(Ctx& c) {
-  if (c.iv[IV_NITER] >= c.iv[IV_MXITER]) {
+  if (iteration_limit_reached(c.iv)) {
     c.iv[IV_REQ] = STOP_ITERATION_LIMIT;
     return;
   }

@@ -27,6 +27,10 @@ void set_recomputed_step_radius(double* v);   // a step recomputed within the it
 void set_singular_test_radius(double* v);     // the step of the singular convergence test
 void set_new_iteration_radius(double* v);     // the first step of a new iteration
 
+// ---- the limits of the iteration (assessment.cpp) -----------------------------------------------
+bool evaluation_limit_reached(const int* iv);   // stop 9 instead of a new trial point
+bool iteration_limit_reached(const int* iv);    // stop 10 instead of a new iteration
+
 // ---- trial steps (step_lm.cpp, step_gqt.cpp) ----------------------------------------------------
 void LMSTEP(const double* d, const double* g, const int* iv, const double* r, int nn, int p,
             const double* qtr, double* step, double* v, double* tri, double* w1, double* w2,
