@@ -168,7 +168,7 @@ void NLER(const char nmsub[6], int weight, const double* wt, int lwt, int n, int
     if (save) EISGE(nmsub, "IVCV    ", ivcv, npare, 3, &head, &error[10], "NPARE   ");
   }
   for (int k = 1; k <= 10; ++k)
-    if (error[k]) g_errchk.code = 1;
+    if (error[k]) g_errchk.code = ERRCHK_FATAL;
 }
 
 // NLERR: iteration stop code -> ERRCHK code and condition flags.

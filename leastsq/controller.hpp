@@ -1,7 +1,43 @@
-// The record of a finished fit, handed to an observer by the controller chain of NLSWC.
+// The controller chain of NLSWC: the arrays and settings of a fit that its routines share,
+// and the record of a finished fit handed to an observer.
 #pragma once
 
+#include "leastsq/nlswc.hpp"
+#include "leastsq/slots.hpp"
+
 namespace leastsq {
+
+// Everything NLMN, NLINIT and NLFIN share.
+struct Fit {
+  const double* y;
+  double* wt;
+  const double* xm;
+  int n, m, ixm;
+  const ModelFunction* mdl;
+  double* par;
+  int npar;
+  double* res;
+  const int* ifixd;   // workspace copy, 0 = estimated
+  const double* stp;  // workspace copy of the relative steps
+  int mit;
+  double stopss, stopp;
+  const double* scale;
+  double delta;
+  int ivaprx;
+  int npare;
+  int nnzw;
+  int* iv;
+  double* v;
+  double* j;    // n x npar derivative matrix (n x npare used)
+  double* x;    // packed parameters
+  double* pv;   // predicted values
+  int covtype;
+  int iskull[COND_COUNT];   // condition flags, indexed by ConditionFlag
+};
+
+// The final statistics, the final report and the record for the observer (statistics.cpp).
+void NLFIN(Fit& f);
+
 
 // Result record of the last fit that got past the argument checks, filled by NLFIN before
 // the workspace is released.  The final report reads the same quantities.

@@ -7,6 +7,8 @@ namespace leastsq {
 records::Unit g_report;
 ReportState g_rpt;
 
+ReportOut report_out() { return ReportOut{&g_report, NLHDRN, &g_rpt.page, g_rpt.wide}; }
+
 namespace {
 void wr(const char* fmt, records::Items items) { records::write(g_report, fmt, items); }
 }

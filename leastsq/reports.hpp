@@ -48,6 +48,8 @@ enum PrintFlag {
   PRINT_ESTIMATES = 4,        // p5: estimates (2: with the covariance and correlation matrices)
 };
 extern ReportState g_rpt;
+// The engine's report stream with the page heading of this NLSWC call.
+ReportOut report_out();
 
 // ---- print controls and page heading (report_heading.cpp) ------------------------------------
 // Decodes NPRT into the five print flags iprt[0..4] (p1..p5): for nprt >= 0 flag k is the k-th

@@ -284,10 +284,10 @@ void STPCNT(const double* xm, int n, int m, int ixm, const ModelFunction& mdl, d
   // Integer arrays: fixed flags (npar), counts (npar), failing rows twice (n each); real
   // arrays: one of max(npar, n) and nine of n.  Each kind is taken as one block.
   int ibase = STKGET(2 * (npar + n), 2);
-  if (g_errchk.code != 0) return;
+  if (g_errchk.code != ERRCHK_NONE) return;
   int dn = npar > n ? npar : n;
   int dbase = STKGET(dn + 9 * n, 4);
-  if (g_errchk.code != 0) {
+  if (g_errchk.code != ERRCHK_NONE) {
     STKCLR(nall0);
     return;
   }
