@@ -192,19 +192,19 @@ void NLCNT(Fit& f, const int* ifixed) {
   g_errchk.code = ERRCHK_NONE;
   int nall0 = STKST(1);
   int n = f.n, npar = f.npar, p = f.npare;
-  int ifx = STKGET(npar, 2);
+  int ifx = STKGET(npar, STK_INTEGER);
   if (g_errchk.code != ERRCHK_NONE) return;
-  int ivb = STKGET(nl_liv(p), 2);
+  int ivb = STKGET(nl_liv(p), STK_INTEGER);
   if (g_errchk.code != ERRCHK_NONE) { STKCLR(nall0); return; }
   long jlen = (long)n * npar;
-  int jb = STKGET(jlen > INT_MAX ? -1 : (int)jlen, 4);
+  int jb = STKGET(jlen > INT_MAX ? -1 : (int)jlen, STK_DOUBLE);
   if (g_errchk.code != ERRCHK_NONE) { STKCLR(nall0); return; }
-  int xb = STKGET(p, 4);
+  int xb = STKGET(p, STK_DOUBLE);
   if (g_errchk.code != ERRCHK_NONE) { STKCLR(nall0); return; }
-  int pvb = STKGET(n, 4);
+  int pvb = STKGET(n, STK_DOUBLE);
   if (g_errchk.code != ERRCHK_NONE) { STKCLR(nall0); return; }
   int lv = nl_lv(p, n);
-  int vb = STKGET(lv, 4);
+  int vb = STKGET(lv, STK_DOUBLE);
   if (g_errchk.code != ERRCHK_NONE) { STKCLR(nall0); return; }
   int* ifixd = dstak_int(ifx);
   if (ifixed[0] < 0)
@@ -250,13 +250,13 @@ void NLCNTN(const double* y, double* wt, const double* xm, int n, int m, int ixm
   // Every allocation of the fit fits in the least length (plus the bookkeeping slack of its
   // formula), so no more storage than that is taken, whatever LDSTAK says.
   dstak_bound_storage(ldsmin + 16);
-  STKSET(ldstak, 4);
+  STKSET(ldstak, STK_DOUBLE);
   g_rpt.page = 0;
   g_rpt.wide = 1;
   g_rpt.printed = 0;
   g_rpt.iterpage = 1;
   PRTCNT(nprt, 5, g_rpt.flags);
-  int sb = STKGET(npar, 4);
+  int sb = STKGET(npar, STK_DOUBLE);
   if (g_errchk.code == ERRCHK_NONE) {
     double* stpw = dstak_double(sb);
     // With STP(1) <= 0 the selection below fills every entry; the caller's later entries are

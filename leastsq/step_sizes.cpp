@@ -283,10 +283,10 @@ void STPCNT(const double* xm, int n, int m, int ixm, const ModelFunction& mdl, d
   int nall0 = STKST(1);
   // Integer arrays: fixed flags (npar), counts (npar), failing rows twice (n each); real
   // arrays: one of max(npar, n) and nine of n.  Each kind is taken as one block.
-  int ibase = STKGET(2 * (npar + n), 2);
+  int ibase = STKGET(2 * (npar + n), STK_INTEGER);
   if (g_errchk.code != ERRCHK_NONE) return;
   int dn = npar > n ? npar : n;
-  int dbase = STKGET(dn + 9 * n, 4);
+  int dbase = STKGET(dn + 9 * n, STK_DOUBLE);
   if (g_errchk.code != ERRCHK_NONE) {
     STKCLR(nall0);
     return;

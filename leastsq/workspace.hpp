@@ -3,6 +3,15 @@
 
 namespace leastsq {
 
+// Item types of the stack; the size of each in integer words is kept in the bookkeeping.
+enum StackType {
+  STK_LOGICAL = 1,
+  STK_INTEGER = 2,
+  STK_SINGLE = 3,
+  STK_DOUBLE = 4,
+  STK_COMPLEX = 5,
+};
+
 // All indices are 1-based, as in the bookkeeping of the stack.
 void STKSET(int nitems, int itype);
 int STKGET(int nitems, int itype);
