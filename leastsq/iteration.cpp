@@ -177,7 +177,7 @@ void accept(Ctx& c) {
 void finish(Ctx& c, int code) {
   c.iv[IV_CNVCOD] = code;
   bool want = (c.iv[IV_COVREQ] != 0 || c.iv[IV_COVPRT] != 0);
-  if (want && c.iv[IV_COVMAT] == 0 && code >= STOP_X_CONVERGENCE && code <= STOP_ABSOLUTE_F_CONVERGENCE) {
+  if (want && c.iv[IV_COVMAT] == 0 && stop_is_convergence(code)) {
     COVCLC(c.iv[IV_COVREQ], c.d, c.iv, c.j, c.nn, c.n, c.p, c.r, c.v, c.x);
     if (c.iv[IV_REQ] == REQ_R) return;   // a difference point is requested
   }

@@ -151,6 +151,10 @@ enum Stop {
   // 19 .. 45: the 1-based slot of the first V setting out of its range (PARCHK)
   STOP_BAD_REQUEST = 50,             // IV(1) on entry was none of 1, 2, 12
 };
+// Stops 3..6 are convergence: the covariance is computed at the estimates.
+inline bool stop_is_convergence(int stop) {
+  return stop >= STOP_X_CONVERGENCE && stop <= STOP_ABSOLUTE_F_CONVERGENCE;
+}
 
 // ---- assessment codes: the values of IV(3) set by ASSESS -------------------------------------
 enum Assessment {
