@@ -66,7 +66,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "the kavo toolkit authors <kavo-toolkit@invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6, libstdc++6, libgcc-s1, libglib2.0-0, libblas3 | libblas.so.3, libfftw3-double3, gnuplot-x11 | gnuplot-nox | gnuplot-qt")
+    "libc6, libstdc++6, libgcc-s1, libglib2.0-0, libfftw3-double3, gnuplot-x11 | gnuplot-nox | gnuplot-qt")
 if(KAVO_GUI)
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libgtk2.0-0")
 endif()

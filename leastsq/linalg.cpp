@@ -6,7 +6,8 @@
 // so element (i,k), k <= i, is at 0-based index i(i-1)/2 + k - 1.
 #include <cmath>
 
-#include "leastsq/nl_internal.hpp"
+#include "leastsq/linalg.hpp"
+#include "leastsq/machine.hpp"
 
 namespace leastsq {
 

@@ -53,24 +53,24 @@ double packed(const double* a, int i, int j) {
 }  // namespace
 
 // ---- error summary -----------------------------------------------------------------------
-void NLSKL(const ReportOut& o, const int flags[10]) {
+void NLSKL(const ReportOut& o, const int flags[COND_COUNT]) {
   records::Unit& u = *o.unit;
   heading(o);
   records::write(u, "(/,'  W      W     AA     RRRRRRR   N      N    IIII','    N      N    GGG',/,'  W      W    A  A    R     RR ',' NN     N     II     NN     N   G    G',/,'  W      W  ','  A  A    R      R  N N    N     II     N N    N  G',/,'  WW    WW   AA  AA   R     RR  N  N   N     II     N  N   ','N  G',/,'   W    W    AAAAAA   RRRRRRR   N  NN  N     II','     N  NN  N  G  GGGGG')", {});
   records::write(u, "('   W WW W    A    A   R R       N   N  N     II  ','   N   N  N  G      G',/,'   W WW W    A    A   R  R   ','   N    N N     II     N    N N  G      G',/,'    W  W ','   AA    AA  R   R     N     NN     II     N     NN   G    ','GG',/,'    W  W    A      A  R    R    N      N    IIII ','   N      N    GGGG G',/)", {});
   records::write(u, "(/,/,/)", {});
   records::write(u, "(' **  ERROR SUMMARY  **')", {});
-  if (flags[6])
+  if (flags[COND_NO_COVARIANCE])
     records::write(u, "(/,' THE VARIANCE-COVARIANCE MATRIX COULD NOT BE',' COMPUTED AT THE SOLUTION.')", {});
-  if (flags[5])
+  if (flags[COND_LIMIT])
     records::write(u, "(/,' PROGRAM DID NOT CONVERGE IN THE NUMBER OF ITERATIONS',' OR NUMBER OF',' MODEL SUBROUTINE CALLS ALLOWED.')", {});
-  if (flags[4])
+  if (flags[COND_FALSE_CONVERGENCE])
     records::write(u, "(/,' THE ITERATIONS DO NOT APPEAR TO BE CONVERGING',' TO A MINIMUM',' (FALSE CONVERGENCE), INDICATING THAT THE',' CONVERGENCE',' CRITERIA STOPSS',/,' AND STOPP MAY BE TOO ','SMALL FOR THE ACCURACY OF THE MODEL',' AND DERIVATIVES,',' THAT THERE IS AN ERROR IN THE DERIVATIVE MATRIX, OR',/,' THAT THE MODEL',' IS DISCONTINUOUS NEAR THE CURRENT COEF','FICIENT ESTIMATES.')", {});
-  if (flags[3])
+  if (flags[COND_SDRES])
     records::write(u, "(/,' AT LEAST ONE OF THE STANDARDIZED RESIDUALS',' COULD',' NOT BE COMPUTED BECAUSE THE STANDARD DEVIATION',' OF THE ','RESIDUAL WAS ZERO.',/,' THE VALIDITY OF THE COVARIANCE MATRI','X IS QUESTIONABLE.')", {});
-  if (flags[2])
+  if (flags[COND_SINGULAR])
     records::write(u, "(/,' THIS MODEL AND DATA ARE COMPUTATIONALLY SINGULAR.',' CHECK YOUR INPUT FOR ERRORS.')", {});
-  if (flags[1])
+  if (flags[COND_START_RSS])
     records::write(u, "(/,' THE RESIDUAL SUM OF SQUARES COULD NOT BE COMPUTED',' USING THE STARTING',' MODEL COEFFICIENT VALUES.')", {});
 }
 
@@ -138,13 +138,13 @@ void FITPT1(records::Unit& u, const FinalReport& f, int detail) {
     for (int i = 1; i <= f.n; ++i) row(i);
   }
 
-  if (f.nnzw < f.n && f.code == 0)
+  if (f.nnzw < f.n && f.code == ERRCHK_NONE)
     records::write(u, "(/,/,' *  NC  -  VALUE NOT COMPUTED BECAUSE',' THE WEIGHT IS ZERO.')", {});
-  else if (f.nnzw < f.n && f.code == 4)
+  else if (f.nnzw < f.n && f.code == ERRCHK_SDRES)
     records::write(u, "(/,/,' *  NC  -  VALUE NOT COMPUTED BECAUSE EITHER',' THE WEIGHT OR THE STANDARD DEVIATION OF THE RESIDUAL',' IS ZERO.')", {});
-  else if (f.nnzw == f.n && f.code == 4)
+  else if (f.nnzw == f.n && f.code == ERRCHK_SDRES)
     records::write(u, "(/,/,' *  NC  -  VALUE NOT COMPUTED BECAUSE',' THE STANDARD DEVIATION OF THE RESIDUAL IS ZERO.')", {});
-  else if (f.code >= 1 && f.code != 4)
+  else if (f.code >= ERRCHK_FATAL && f.code != ERRCHK_SDRES)
     records::write(u, "(/,/,' *  NC  -  VALUE NOT COMPUTED',' BECAUSE CONVERGENCE PROBLEMS PREVENTED THE COVARIANCE',' MATRIX FROM BEING COMPUTED.')", {});
 }
 
@@ -173,7 +173,7 @@ int trunc_int(double x) { return static_cast<int>(x); }
 }  // namespace
 
 void FITPT2(records::Unit& u, const FinalReport& f) {
-  if (f.code == 4) {
+  if (f.code == ERRCHK_SDRES) {
     bool none = true;
     for (int i = 0; i < f.n; ++i)
       if (!not_computed(f.sdres[i])) {
@@ -391,7 +391,7 @@ void full_estimates(records::Unit& u, const FinalReport& f) {
 void short_report(const ReportOut& o, FinalReport& f) {
   records::Unit& u = *o.unit;
   heading(o);
-  if (f.code != 0)
+  if (f.code != ERRCHK_NONE)
     records::write(u, "(/,/,' THE FOLLOWING SUMMARY SHOULD BE USED TO',' ANALYZE',' THE ABOVE MENTIONED PROBLEMS.')", {});
   estimates_title(u);
   records::write(u, "(/,/,1X,'INDEX',2X,'FIXED',3X,'PARAMETER')", {});
@@ -402,12 +402,12 @@ void short_report(const ReportOut& o, FinalReport& f) {
       records::write(u, "(1X,I3,5X,' NO',G17.8)", {I(i), D(f.par[i - 1])});
   }
   residual_summary(u, f);
-  if (f.code != 3) condition_number(u, f);
-  if (f.code == 0 && !f.exact && f.ndf < 1)
+  if (f.code != ERRCHK_SINGULAR) condition_number(u, f);
+  if (f.code == ERRCHK_NONE && !f.exact && f.ndf < 1)
     records::write(u, "(/,' THE DEGREES OF FREEDOM FOR THIS PROBLEM IS ZERO.','  STATISTICAL ANALYSIS OF THE RESULTS IS NOT POSSIBLE.')", {});
-  if (f.code == 0 && f.exact)
+  if (f.code == ERRCHK_NONE && f.exact)
     records::write(u, "(/,' THE LEAST SQUARES FIT OF THE DATA TO THE MODEL IS',' EXACT TO WITHIN MACHINE PRECISION.',/,' STATISTICAL ANALYSI','S OF THE RESULTS IS NOT POSSIBLE.')", {});
-  if (f.code != 0) {
+  if (f.code != ERRCHK_NONE) {
     for (int i = 0; i < f.n; ++i) f.sdpv[i] = f.sdres[i] = NOT_COMPUTED;
     FITPT1(u, f, f.p3 > 1 ? f.p3 : 1);
   }
@@ -419,9 +419,9 @@ void NLOUT(const ReportOut& o, FinalReport& f) {
   records::Unit& u = *o.unit;
   const int code = f.code;
   const int detail = f.p3 > 1 ? f.p3 : 1;
-  if ((code == 0 || code == 4) && f.ndf > 0 && !f.exact) {
-    if (code == 4) NLSKL(o, f.flags);
-    if (code != 0 || f.p3 != 0) {
+  if ((code == ERRCHK_NONE || code == ERRCHK_SDRES) && f.ndf > 0 && !f.exact) {
+    if (code == ERRCHK_SDRES) NLSKL(o, f.flags);
+    if (code != ERRCHK_NONE || f.p3 != 0) {
       heading(o);
       FITPT1(u, f, detail);
     }
@@ -429,17 +429,17 @@ void NLOUT(const ReportOut& o, FinalReport& f) {
       heading(o);
       FITPT2(u, f);
     }
-    if (code == 0 && f.p5 == 0) return;
+    if (code == ERRCHK_NONE && f.p5 == 0) return;
     heading(o);
-    if (code != 0 || f.p5 >= 2) VCVOTF(u, f.npare, f.vcv, f.npar, f.ifixed, f.covtype);
+    if (code != ERRCHK_NONE || f.p5 >= 2) VCVOTF(u, f.npare, f.vcv, f.npar, f.ifixed, f.covtype);
     full_estimates(u, f);
     return;
   }
-  if (code == 1 || code == 2) {
+  if (code == ERRCHK_FATAL || code == ERRCHK_START_RSS) {
     NLSKL(o, f.flags);
     return;
   }
-  if (code != 0) NLSKL(o, f.flags);
+  if (code != ERRCHK_NONE) NLSKL(o, f.flags);
   short_report(o, f);
 }
 

@@ -6,13 +6,14 @@
 //
 // Every routine writes through the record layer to one unit (the estimation report stream)
 // and calls the engine's page heading routine where a section starts.  The routines read the
-// iteration state through the slots listed below and change nothing of it.
+// iteration state through the slots of slots.hpp and change nothing of it.
 //
 // Conventions: vectors are 0-based pointers to entries 1..n in order; `ifixed` is the mask the
 // engine works with (0 = estimated); packed symmetric matrices hold the lower triangle by
 // rows, entry (i, j), i >= j, at position i(i-1)/2 + j (1-based).
 #pragma once
 
+#include "leastsq/slots.hpp"
 #include "records/records.hpp"
 
 namespace leastsq {
@@ -28,37 +29,50 @@ struct ReportOut {
   int wide;    // version line at the right margin (1 for NLSWC)
 };
 
-// Slots of the iteration state read by the reports (0-based index of the 1-based slot).
-namespace rslot {
-constexpr int IV_STOP = 0;      // IV(1)  stop code or request
-constexpr int IV_NFCALL = 5;    // IV(6)  model evaluations
-constexpr int IV_MXFCAL = 16;   // IV(17) limit on model evaluations
-constexpr int IV_MXITER = 17;   // IV(18) iteration limit
-constexpr int IV_NITER = 30;    // IV(31) iteration number
-constexpr int V_DST0 = 2;       // V(3)  ||D s|| of the Gauss-Newton step (< 0: not known)
-constexpr int V_STPPAR = 4;     // V(5)  Levenberg-Marquardt parameter of the step
-constexpr int V_NREDUC = 5;     // V(6)  predicted reduction of the full step
-constexpr int V_PREDUC = 6;     // V(7)  predicted reduction of the step taken
-constexpr int V_F = 9;          // V(10) half the residual sum of squares
-constexpr int V_FDIF = 10;      // V(11) actual reduction
-constexpr int V_F0 = 12;        // V(13) f at the start of the iteration
-constexpr int V_RELDX = 16;     // V(17) relative change of the parameters
-constexpr int V_RFCTOL = 31;    // V(32) relative function convergence tolerance
-constexpr int V_XCTOL = 32;     // V(33) parameter convergence tolerance
-constexpr int V_LMAX0 = 34;     // V(35) largest scaled step of the first iteration
-}  // namespace rslot
+// ---- the report stream ------------------------------------------------------------------------
+// Every routine of the engine writes through this unit during an NLSWC call.
+extern records::Unit g_report;
+struct ReportState {
+  int page;        // a heading has been written in this NLSWC call
+  int wide;        // version line at the right margin (always 1 for NLSWC)
+  int printed;     // the step-size table was written
+  int iterpage;    // the next iteration report starts a new page
+  int flags[5];    // print flags p1..p5, indexed by PrintFlag
+};
+// The print flags decoded from NPRT.
+enum PrintFlag {
+  PRINT_SUMMARY = 0,          // p1: step-size table and summary of initial conditions
+  PRINT_ITERATIONS = 1,       // p2: iteration reports (1 first and last, 2 every iteration)
+  PRINT_FIT_TABLE = 2,        // p3: observation table (its value is the detail level)
+  PRINT_RESIDUAL_PLOTS = 3,   // p4: standardized residual plots
+  PRINT_ESTIMATES = 4,        // p5: estimates (2: with the covariance and correlation matrices)
+};
+extern ReportState g_rpt;
+// The engine's report stream with the page heading of this NLSWC call.
+ReportOut report_out();
 
-// ---- print controls --------------------------------------------------------------------------
+// ---- print controls and page heading (report_heading.cpp) ------------------------------------
 // Decodes NPRT into the five print flags iprt[0..4] (p1..p5): for nprt >= 0 flag k is the k-th
-// of the last five decimal digits; for nprt < 0 the flags are 1, 1, 1, 1, 2.  (Defined with the
-// page heading.)
+// of the last five decimal digits; for nprt < 0 the flags are 1, 1, 1, 1, 2.
 void PRTCNT(int nprt, int ndigit, int iprt[5]);
+// The page heading: page flag in/out, wide flag, subheading flag.
+void NLHDRN(int* page, int wide, int isubhd);
+// The version line, at the right margin when `wide` is set.
+void VERSP(int wide);
+
+// ---- step-size table (report_steps.cpp) ------------------------------------------------------
+// With `head` the page heading, the table heading and the lines of the parameters before
+// `jlast` (0-based); then the line of parameter `jlast` with its failing rows; after the last
+// parameter the notes and the selection constants.
+void STPOUT(int head, int npar, int jlast, const double* par, const int* ifixd,
+            const double* scale, const double* stp, const int* nfail, const int* ifail, int n,
+            int exm, int neta, double exmpt, int nprt1);
 
 // ---- summary of initial conditions and iteration reports -------------------------------------
 // Summary of initial conditions.  printed: the step-size table was written (then the parameter
 // table and its heading are left out); par, ifixed, scale, stp: npar entries; r: the n weighted
 // residuals sqrt(w)(y - f) at the starting values; iv, v: iteration state after the defaults
-// and overrides.  The Euclidean norm of r is the reference BLAS DNRM2.
+// and overrides.  The Euclidean norm of r is the engine's scaled DNRM2.
 void NLISM(const ReportOut& o, int printed, const double* par, int npar, const int* ifixed,
            const double* scale, const double* stp, int n, int nnzw, int m, int npare,
            const int* iv, const double* v, const double* r);
@@ -94,14 +108,14 @@ struct FinalReport {
   double rss, rsd, yss, cond;
   int exact;
   int code;            // ERRCHK code
-  int flags[10];       // condition flags 1..10
+  int flags[COND_COUNT];   // condition flags, indexed by ConditionFlag
   int p3, p4, p5;      // print flags
 };
 
 // The final report: sections in the order of the report flow for the ERRCHK code.
 void NLOUT(const ReportOut& o, FinalReport& f);
 // Error summary: heading, banner, "ERROR SUMMARY" and one paragraph per set condition flag.
-void NLSKL(const ReportOut& o, const int flags[10]);
+void NLSKL(const ReportOut& o, const int flags[COND_COUNT]);
 // Observation table with the given detail level (no heading of its own).
 void FITPT1(records::Unit& u, const FinalReport& f, int detail);
 // Standardized residual plots (no heading of its own).

@@ -32,7 +32,7 @@ done
 [ "$(dpkg-deb -f "$deb" Package)" = "kavo-toolkit" ] || fail "package name: $(dpkg-deb -f "$deb" Package)"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version: $(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends)
-needed=(libblas3 libfftw3-double3 gnuplot-x11)
+needed=(libfftw3-double3 gnuplot-x11)
 case " $* " in *" morv "*) needed+=(libgtk2.0-0) ;; esac
 for dep in "${needed[@]}"; do
   case ", $depends," in *", $dep"[\ ,\|]*) ;; *) fail "Depends lacks $dep: $depends" ;; esac

@@ -63,8 +63,8 @@ run_deps() {
   ran=$(grep -v '^dpkg-query$' "$dir/ran")
 }
 
-all_packages="libgtk2.0-0 libblas3 libfftw3-double3 gnuplot-x11 g++ cmake make pkg-config
-  libgtk2.0-dev libglib2.0-dev libblas-dev libfftw3-dev libgtest-dev libpng-dev xvfb xauth xdotool locales python3 parallel
+all_packages="libgtk2.0-0 libfftw3-double3 gnuplot-x11 g++ cmake make pkg-config
+  libgtk2.0-dev libglib2.0-dev libfftw3-dev libgtest-dev libblas-dev libpng-dev xvfb xauth xdotool locales python3 parallel
   chromium man-db desktop-file-utils clang libclang-rt-dev libbenchmark-dev libgsl-dev"
 
 # No sudo, nothing installed.
@@ -86,7 +86,7 @@ make_path "$tmp/run-tier" 0 0
 run_deps "$tmp/run-tier" run
 [ "$status" -eq 1 ] || fail "run tier without sudo: status $status"
 line=${err##*--no-install-recommends }
-[ "$line" = "libgtk2.0-0 libblas3 libfftw3-double3 gnuplot-x11" ] || fail "run tier: packages [$line]"
+[ "$line" = "libgtk2.0-0 libfftw3-double3 gnuplot-x11" ] || fail "run tier: packages [$line]"
 
 # sudo there: the same command, through sudo.
 make_path "$tmp/sudo" 0 1

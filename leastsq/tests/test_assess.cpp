@@ -7,7 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "leastsq/nl_internal.hpp"
+#include "leastsq/iteration.hpp"
+#include "leastsq/slots.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "leastsq/nl_internal.hpp"
+#include "leastsq/nlswc.hpp"
 
 namespace {
 

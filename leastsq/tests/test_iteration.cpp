@@ -9,7 +9,11 @@
 #include <sstream>
 #include <vector>
 
-#include "leastsq/nl_internal.hpp"
+#include "leastsq/checks.hpp"
+#include "leastsq/controller.hpp"
+#include "leastsq/iteration.hpp"
+#include "leastsq/nlswc.hpp"
+#include "leastsq/slots.hpp"
 
 namespace {
 

@@ -9,7 +9,10 @@
 #include <string>
 #include <sstream>
 
-#include "leastsq/nl_internal.hpp"
+#include "leastsq/checks.hpp"
+#include "leastsq/controller.hpp"
+#include "leastsq/nlswc.hpp"
+#include "leastsq/slots.hpp"
 #include "leastsq/tests/nist_problems.hpp"
 
 namespace {

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "leastsq/nl_internal.hpp"
+#include "leastsq/checks.hpp"
+#include "leastsq/machine.hpp"
+#include "leastsq/nlswc.hpp"
+#include "leastsq/reports.hpp"
 
 namespace {
 

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "leastsq/nl_internal.hpp"
+#include "leastsq/iteration.hpp"
+#include "leastsq/linalg.hpp"
+#include "leastsq/slots.hpp"
 
 extern "C" double dnrm2_(const int* n, const double* x, const int* incx);
 

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "leastsq/nl_internal.hpp"
+#include "leastsq/checks.hpp"
+#include "leastsq/nlswc.hpp"
+#include "leastsq/reports.hpp"
+#include "leastsq/workspace.hpp"
 
 namespace {
 

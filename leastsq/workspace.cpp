@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "leastsq/nl_internal.hpp"
+#include "leastsq/checks.hpp"
+#include "leastsq/reports.hpp"
+#include "leastsq/workspace.hpp"
 
 namespace leastsq {
 
@@ -79,7 +81,7 @@ int STKGET(int nitems, int itype) {
   long newtop = ((long)(index - 1) + nitems) * s;
   newtop = (newtop - 1) / s2 + 3;
   if (nitems < 0 || newtop > IW(4) || newtop > 2L * g_ldstak) {
-    g_errchk.code = 1;
+    g_errchk.code = ERRCHK_FATAL;
     records::write(g_report, FMT_TOO_SHORT, {});
     return index;
   }
@@ -96,7 +98,7 @@ void STKREL(int number) {
   int lbook = IW(5);
   int top = IW(2);
   if (top < lbook || top > IW(3) || IW(3) > IW(4)) {
-    g_errchk.code = 1;
+    g_errchk.code = ERRCHK_FATAL;
     records::write(g_report,
                    "(/,/,/,' ***** ERROR *****',/,/,"
                    "' DSTAK BOOKKEEPING ELEMENTS HAVE BEEN OVERWRITTEN.')",
@@ -106,7 +108,7 @@ void STKREL(int number) {
   for (int k = 0; k < number; ++k) {
     top = IW(2);
     if (top <= lbook) {
-      g_errchk.code = 1;
+      g_errchk.code = ERRCHK_FATAL;
       records::write(g_report,
                      "(/,/,/,' ***** ERROR *****',/,/,"
                      "' ATTEMPT HAS BEEN MADE TO DE-ALLOCATE A NON-EXISTANT',"
@@ -116,7 +118,7 @@ void STKREL(int number) {
     }
     int back = IW(top);
     if (back < lbook || back >= top - 1) {
-      g_errchk.code = 1;
+      g_errchk.code = ERRCHK_FATAL;
       int nout = IW(1);
       records::write(g_report,
                      "(/,/,/,' ***** ERROR *****',/,/,"

@@ -1,18 +1,17 @@
 // Argument checks of NLSWC (NLER and its checking routines), the mapping of the iteration's
-// stop code to the ERRCHK code (NLERR), the version line, and the fatal error package of the
-// machine-constant queries (SETERR, E9RINT, EPRINT, I8SAVE, S88FMT, FDUMP, D1MACH, I1MACH).
-//
-// The ERRCHK code: 0 no error; 1 argument check failed, workspace too short or damaged, or the
-// iteration stopped with an error code; 2 false convergence by the false-convergence test
-// (stop 12); 3 singular convergence; 4 a standardized residual could not be computed; 5 false
-// convergence; 6 evaluation or iteration limit; 7 covariance not computed.
+// stop code to the ERRCHK code and its condition flags (NLERR; the codes and flags are named
+// in slots.hpp), and the fatal error package of the machine-constant queries (SETERR, E9RINT,
+// EPRINT, I8SAVE, S88FMT, FDUMP).
 #include <cfloat>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "leastsq/nl_internal.hpp"
+#include "leastsq/checks.hpp"
+#include "leastsq/slots.hpp"
+#include "leastsq/reports.hpp"
+#include "leastsq/workspace.hpp"
 
 namespace leastsq {
 
@@ -134,14 +133,6 @@ void ERVGT(const char nmsub[6], const char* nmvar, const double* v, int n, doubl
 
 }  // namespace
 
-// VERSP: the version line, at the right margin when `wide` is set.
-void VERSP(int wide) {
-  if (wide)
-    wr("(105X,'NLSQFIT 1.00D (12/21/26)')", {});
-  else
-    wr("(54X,'NLSQFIT 1.00D (12/21/26)')", {});
-}
-
 // NLER: the argument checks of NLSWC, in their fixed order.  On return g_errchk.code is 1 when
 // any check failed; *nnzw holds the number of nonzero weights (N when not counted).
 void NLER(const char nmsub[6], int weight, const double* wt, int lwt, int n, int m, int ixm,
@@ -177,34 +168,38 @@ void NLER(const char nmsub[6], int weight, const double* wt, int lwt, int n, int
     if (save) EISGE(nmsub, "IVCV    ", ivcv, npare, 3, &head, &error[10], "NPARE   ");
   }
   for (int k = 1; k <= 10; ++k)
-    if (error[k]) g_errchk.code = 1;
+    if (error[k]) g_errchk.code = ERRCHK_FATAL;
 }
 
 // NLERR: iteration stop code -> ERRCHK code and condition flags.
-void NLERR(int icnvcd, int iskull[10]) {
-  for (int k = 0; k < 10; ++k) iskull[k] = 0;
+void NLERR(int icnvcd, int iskull[COND_COUNT]) {
+  for (int k = 0; k < COND_COUNT; ++k) iskull[k] = 0;
   switch (icnvcd) {
-    case 3: case 4: case 5: case 6:
-      g_errchk.code = 0;
+    case STOP_X_CONVERGENCE:
+    case STOP_RELATIVE_F_CONVERGENCE:
+    case STOP_BOTH_CONVERGENCE:
+    case STOP_ABSOLUTE_F_CONVERGENCE:
+      g_errchk.code = ERRCHK_NONE;
       break;
-    case 7:
-      g_errchk.code = 3;
-      iskull[2] = 1;
+    case STOP_SINGULAR_CONVERGENCE:
+      g_errchk.code = ERRCHK_SINGULAR;
+      iskull[COND_SINGULAR] = 1;
       break;
-    case 8:
-      g_errchk.code = 5;
-      iskull[4] = 1;
+    case STOP_FALSE_CONVERGENCE:
+      g_errchk.code = ERRCHK_FALSE_CONVERGENCE;
+      iskull[COND_FALSE_CONVERGENCE] = 1;
       break;
-    case 9: case 10:
-      g_errchk.code = 6;
-      iskull[5] = 1;
+    case STOP_EVALUATION_LIMIT:
+    case STOP_ITERATION_LIMIT:
+      g_errchk.code = ERRCHK_LIMIT;
+      iskull[COND_LIMIT] = 1;
       break;
-    case 12:
-      g_errchk.code = 2;
-      iskull[1] = 1;
+    case REQ_START:
+      g_errchk.code = ERRCHK_START_RSS;
+      iskull[COND_START_RSS] = 1;
       break;
     default:
-      g_errchk.code = 1;
+      g_errchk.code = ERRCHK_FATAL;
       break;
   }
 }
@@ -320,35 +315,5 @@ void SETERR(const char* messg, int nmessg, int nerr, int iopt) {
   EPRINT();
   stop_program();
 }
-
-// Machine constants of double precision: 1 smallest positive magnitude, 2 largest magnitude,
-// 3 smallest relative spacing (2^-53), 4 largest relative spacing (2^-52), 5 log10(2).
-double D1MACH(int i) {
-  switch (i) {
-    case 1: return DBL_MIN;
-    case 2: return DBL_MAX;
-    case 3: return DBL_EPSILON / 2.0;
-    case 4: return DBL_EPSILON;
-    case 5: return 0.30102999566398119521;
-    default:
-      SETERR("D1MACH - I OUT OF BOUNDS", 24, 1, 2);
-      return 0.0;
-  }
-}
-
-// Integer machine constants 1..16 (units, word sizes, integer and floating-point ranges).
-int I1MACH(int i) {
-  static const int k[16] = {5, 6, 7, 6, 32, 4, 2, 31, INT_MAX, 2, 24, -125, 128, 53, -1021,
-                            1024};
-  if (i < 1 || i > 16) {
-    SETERR("I1MACH - I OUT OF BOUNDS", 24, 1, 2);
-    return 0;
-  }
-  return k[i - 1];
-}
-
-double mach_eps() { return D1MACH(4); }
-double mach_tiny() { return D1MACH(1); }
-double mach_huge() { return D1MACH(2); }
 
 }  // namespace leastsq

@@ -20,7 +20,10 @@
 // form of the same variant, since this engine never has gradients of its own.
 #include <cmath>
 
-#include "leastsq/nl_internal.hpp"
+#include "leastsq/iteration.hpp"
+#include "leastsq/linalg.hpp"
+#include "leastsq/machine.hpp"
+#include "leastsq/slots.hpp"
 
 namespace leastsq {
 
@@ -63,7 +66,7 @@ void finish(int* iv, double* v, double* x, const VLayout& L, int p) {
   const double* x0 = v + L.x0;
   for (int k = 0; k < p; ++k) x[k] = x0[k];
   iv[IV_MODE] = 0;
-  iv[IV_REQ] = 0;
+  iv[IV_REQ] = REQ_DONE;
 }
 
 void scale_cov(double* c, int p, double f, int n) {
@@ -89,7 +92,7 @@ void request_point(int* iv, double* v, double* x, const VLayout& L, int p) {
   }
   iv[IV_NFCALL] += 1;
   iv[IV_NFCOV] += 1;
-  iv[IV_REQ] = 1;
+  iv[IV_REQ] = REQ_R;
 }
 
 // Default steps of point k.
@@ -120,7 +123,7 @@ void COVCLC(int covirc, const double* d, int* iv, double* j, int nn, int n, int 
   const int* ipiv = iv + IV_IPIVOT;
 
   if (req <= -3 || req == 0) {
-    iv[IV_REQ] = 0;
+    iv[IV_REQ] = REQ_DONE;
     if (iv[IV_QRFAIL] != 0) {
       iv[IV_COVMAT] = -1;
       return;
