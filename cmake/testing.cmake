@@ -34,23 +34,6 @@ if(KAVO_TESTS)
     endif()
   endfunction()
 
-  # gtest_discover_tests with LABELS added to the properties of the discovered tests unless the
-  # caller gives them (for a folder that still calls it itself instead of kavo_add_gtest).
-  function(gtest_discover_tests target)
-    set(args ${ARGN})
-    if(NOT "LABELS" IN_LIST args)
-      kavo_default_test_label(label)
-      list(FIND args PROPERTIES at)
-      if(at EQUAL -1)
-        list(APPEND args PROPERTIES LABELS ${label})
-      else()
-        math(EXPR at "${at} + 1")
-        list(INSERT args ${at} LABELS ${label})
-      endif()
-    endif()
-    _gtest_discover_tests(${target} ${args})
-  endfunction()
-
   # At the end of the directory that added it, a test without LABELS gets the default label.
   function(kavo_label_if_unlabelled name)
     get_test_property(${name} LABELS labels)
@@ -112,8 +95,8 @@ if(KAVO_TESTS)
       if(T_ARGS)
         message(FATAL_ERROR "kavo_add_gtest(${T_NAME}): ARGS go with AS_ONE_TEST")
       endif()
-      _gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                            PROPERTIES ${props})
+      gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                           PROPERTIES ${props})
     endif()
   endfunction()
 else()
@@ -123,8 +106,6 @@ else()
   foreach(lib gtest gtest_main gmock gmock_main)
     add_library(GTest::${lib} INTERFACE IMPORTED GLOBAL)
   endforeach()
-  function(gtest_discover_tests)
-  endfunction()
 endif()
 
 # With KAVO_TESTS=OFF: every target of the tree that links a GTest:: library is excluded from

@@ -3,12 +3,13 @@
 #pragma once
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "leastsq/reports.hpp"
+#include "testing/file_text.hpp"
+#include "testing/golden.hpp"
 
 namespace report_test {
 
@@ -47,29 +48,20 @@ inline std::string bracketed(const std::vector<std::string>& v) {
 }
 
 // Compares a report with the golden file `name` of the test folder: "" when they agree, else
-// the first differing line under a column ruler.  With KAVO_REGENERATE_GOLDEN=1 in the
-// environment the golden file is rewritten instead (on purpose only; review the diff).
+// the file's path and its first differing line under a column ruler.  With
+// KAVO_REGENERATE_GOLDEN=1 in the environment the golden file is rewritten instead (on purpose
+// only; review the diff).
 inline std::string compare_golden(const std::string& got, const char* name) {
   const std::string path = std::string(LEASTSQ_TEST_DIR) + "/golden/" + name;
   if (const char* r = std::getenv("KAVO_REGENERATE_GOLDEN"); r && std::string(r) == "1") {
-    std::ofstream(path) << got;
+    testsupport::write_file(path, got);
     return "";
   }
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::istringstream g(got), w(ss.str());
-  std::string lg, lw;
-  for (int line = 1;; ++line) {
-    const bool eg = !std::getline(g, lg), ew = !std::getline(w, lw);
-    if (eg && ew) return "";
-    if (eg != ew || lg != lw) {
-      std::string ruler;
-      for (int c = 1; c <= 140; ++c) ruler += static_cast<char>('0' + c % 10);
-      return path + ": line " + std::to_string(line) + "\n      " + ruler + "\ngot  [" + lg +
-             "]\nwant [" + lw + "]";
-    }
-  }
+  bool exists = false;
+  const std::string want = testsupport::file_text(path, &exists);
+  if (!exists) return path + ": cannot be read";
+  const std::string diff = testsupport::golden_difference(want, got);
+  return diff.empty() ? "" : path + ": " + diff;
 }
 
 }  // namespace report_test

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "leastsq/machine.hpp"
 #include "leastsq/nlswc.hpp"
 #include "leastsq/reports.hpp"
+#include "testing/file_text.hpp"
 
 namespace {
 
@@ -143,27 +143,24 @@ TEST(Reports, StepSizeTableForAParameterFailingAtSevenObservations) {
 // The fatal error package prints on standard output and stops with a nonzero status.
 TEST(ReportsDeathTest, MachineConstantOutOfRangeStopsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  std::string path = testing::TempDir() + "seterr_stdout.txt";
+  // The "threadsafe" style runs the statement in a fresh start of this program, so parent and
+  // child share a fixed file name (removed at the end) rather than a directory made per process.
+  const std::string path = testing::TempDir() + "seterr_stdout.txt";
   EXPECT_EXIT(
       {
         if (std::freopen(path.c_str(), "w", stdout) == nullptr) std::_Exit(99);
         D1MACH(6);
       },
       testing::ExitedWithCode(2), "");
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  EXPECT_EQ(ss.str(), " ERROR    1 IN \n+" + sp(14) + "D1MACH - I OUT OF BOUNDS\n");
+  EXPECT_EQ(testsupport::file_text(path), " ERROR    1 IN \n+" + sp(14) + "D1MACH - I OUT OF BOUNDS\n");
   EXPECT_EXIT(
       {
         if (std::freopen(path.c_str(), "w", stdout) == nullptr) std::_Exit(99);
         SETERR("X", 0, 1, 2);
       },
       testing::ExitedWithCode(2), "");
-  std::ifstream in2(path);
-  std::stringstream s2;
-  s2 << in2.rdbuf();
-  EXPECT_EQ(s2.str(), "1ERROR    1 IN SETERR - MESSAGE LENGTH NOT POSITIVE.\n");
+  EXPECT_EQ(testsupport::file_text(path), "1ERROR    1 IN SETERR - MESSAGE LENGTH NOT POSITIVE.\n");
+  std::remove(path.c_str());
   EXPECT_DOUBLE_EQ(D1MACH(4), std::ldexp(1.0, -52));
 }
 
