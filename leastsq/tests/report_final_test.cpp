@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "leastsq/slots.hpp"
 #include "leastsq/tests/report_test_util.hpp"
 
 namespace {
@@ -145,7 +146,8 @@ TEST(FinalReport, SectionsFollowTheOutcome) {
     Fit fit;
     fit.f.code = c.code;
     if (c.flag) fit.f.flags[c.flag - 1] = 1;
-    if (c.code == 4 || c.code == 7) fit.f.flags[0] = 1;
+    if (c.code == leastsq::ERRCHK_SDRES || c.code == leastsq::ERRCHK_NO_COVARIANCE)
+      fit.f.flags[leastsq::COND_SET] = 1;
     fit.f.p3 = c.p3;
     fit.f.p4 = c.p4;
     fit.f.p5 = c.p5;
@@ -164,8 +166,8 @@ TEST(FinalReport, ShortReportAfterAnErrorMarksEveryStatisticNotComputed) {
   // Code 6 (iteration limit): the table follows the short estimates with "NC *" in both
   // standard-deviation columns of every row (first row format).
   Fit fit;
-  fit.f.code = 6;
-  fit.f.flags[5] = 1;
+  fit.f.code = leastsq::ERRCHK_LIMIT;
+  fit.f.flags[leastsq::COND_LIMIT] = 1;
   Stream s;
   leastsq::NLOUT(s.out, fit.f);
   const Lines got = s.lines();

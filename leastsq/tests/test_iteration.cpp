@@ -148,7 +148,7 @@ TEST(Convergence, StopCodesOfSimpleFits) {
   EXPECT_EQ(g_cap.st.stop, 10);
   EXPECT_EQ(g_cap.st.niter, 1);
   EXPECT_EQ(lim.errchk, 6);
-  EXPECT_EQ(leastsq::g_errchk.flags[5], 1);
+  EXPECT_EQ(leastsq::g_errchk.flags[leastsq::COND_LIMIT], 1);
   EXPECT_EQ(g_cap.st.covmat, 0);
   EXPECT_NE(lim.par[0], 5.0) << "the accepted step is kept";
 

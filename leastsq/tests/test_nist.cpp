@@ -168,7 +168,7 @@ TEST(CertifiedProblems, EvaluationLimitStopsWithTheBestPointKept) {
   EXPECT_EQ(st.nfcall, 2 * mit);
   EXPECT_LT(st.niter, mit) << "the evaluation limit, not the iteration limit, ends the fit";
   EXPECT_EQ(o.errchk, 6);
-  EXPECT_EQ(leastsq::g_errchk.flags[5], 1);
+  EXPECT_EQ(leastsq::g_errchk.flags[leastsq::COND_LIMIT], 1);
   EXPECT_EQ(st.covmat, 0);
   std::vector<double> f0(pb.n);
   model(pb.start1.data(), pb.x.data(), pb.n, f0.data());
