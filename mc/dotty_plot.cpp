@@ -1,7 +1,6 @@
 // Drawing dotty.png with gnuplot (see dotty_plot.hpp).
 #include "mc/dotty_plot.hpp"
 
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,20 +10,10 @@
 #include <filesystem>
 #include <fstream>
 
-extern char** environ;
+#include "gnuplot.hpp"
 
 namespace mc {
 namespace {
-
-// A gnuplot string literal in single quotes (a quote is written twice).
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'') q += '\'';
-    q += c;
-  }
-  return q + "'";
-}
 
 std::string block(const DottyData& d, const char* name, bool behavioural) {
   std::string t = std::string("$") + name + " << EOD\n";
@@ -53,18 +42,18 @@ std::string dotty_script(const DottyData& d, const std::string& output) {
   std::string s;
   s += "set terminal pngcairo size " + std::to_string(420 * cols) + "," +
        std::to_string(340 * rows) + " font 'Sans,9'\n";
-  s += "set output " + quoted(output) + "\n";
+  s += "set output " + gnuplot_literal(output) + "\n";
   s += block(d, "other", false);
   s += block(d, "behavioural", true);
   s += "set multiplot layout " + std::to_string(rows) + "," + std::to_string(cols) + "\n";
   if (positive) s += "set logscale y\nset format y '%.0e'\n";
-  s += "set ylabel " + quoted(d.sum_label) + " noenhanced\nset key top right noenhanced\n";
+  s += "set ylabel " + gnuplot_literal(d.sum_label) + " noenhanced\nset key top right noenhanced\n";
   s += "set format x '%g'\nset xtics rotate by -30\n";
   s += "set rmargin 5\n";
   const std::string total_col = std::to_string(n + 1);
   for (size_t k = 0; k < n; ++k) {
     const std::string c = std::to_string(k + 1);
-    s += "set xlabel " + quoted(d.names[k]) + " noenhanced\n";
+    s += "set xlabel " + gnuplot_literal(d.names[k]) + " noenhanced\n";
     s += k < d.logx.size() && d.logx[k] ? "set logscale x\n" : "unset logscale x\n";
     s += "plot $other using " + c + ":" + total_col +
          " with points pt 7 ps 0.35 lc rgb '#a0a0a0' title 'other', $behavioural using " + c +
@@ -90,24 +79,19 @@ bool draw_dotty(const DottyData& d, const std::string& png, std::string* err) {
     }
   }
   const std::string script_name = stem + ".gp";
-  char arg0[] = "gnuplot";
-  std::string arg1 = script_name;
-  char* argv[] = {arg0, arg1.data(), nullptr};
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  GnuplotStart how;
+  how.dir = dir.c_str();
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "gnuplot", &fa, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&fa);
+  const int rc = gnuplot_start(script_name.c_str(), how, &pid);
   std::error_code ec;
   if (rc != 0) {
     fs::remove(script_path, ec);
     *err = png + ": gnuplot cannot be started: " + std::strerror(rc);
     return false;
   }
+  // A wait that fails leaves the status at 0.
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  gnuplot_wait(pid, &status);
   fs::remove(script_path, ec);
   const fs::path tmp = dir / tmp_png;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !fs::exists(tmp)) {

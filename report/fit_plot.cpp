@@ -6,7 +6,6 @@
 // the script, and the script names only the temporary output file.
 #include "report/fit_plot.hpp"
 
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,9 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gnuplot.hpp"
 #include "report/atomic_file.hpp"
-
-extern char** environ;
 
 namespace kavoreport {
 
@@ -27,16 +25,6 @@ std::string num(double v) {
   char b[40];
   std::snprintf(b, sizeof b, "%.9g", v);
   return b;
-}
-
-// A gnuplot string literal in single quotes (a quote is written twice).
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    q += c;
-    if (c == '\'') q += '\'';
-  }
-  return q + "'";
 }
 
 // A tick step of 1, 2 or 5 times a power of ten near `span` / 2, and the symmetric range
@@ -91,7 +79,7 @@ std::string fit_script(const std::vector<Site>& sites, const std::string& xlabel
   }
   const int height = 120 + 520 * n;
   s += "set terminal pngcairo size 1400," + std::to_string(height) + " font 'sans,10'\n";
-  s += "set output " + quoted(output) + "\n";
+  s += "set output " + gnuplot_literal(output) + "\n";
   s += "set datafile missing 'nan'\n";
   s += "set multiplot\n";
   s += "set grid\nset key top right\n";
@@ -116,7 +104,8 @@ std::string fit_script(const std::vector<Site>& sites, const std::string& xlabel
       // curve panel
       s += "set origin " + x0 + "," + num(y0 + 0.3 * band) + "\n";
       s += "set size 0.5," + num(0.7 * band) + "\n";
-      s += "set title " + quoted(sites[k].title + (logscale ? " (logarithmic)" : " (linear)")) + "\n";
+      s += "set title " +
+           gnuplot_literal(sites[k].title + (logscale ? " (logarithmic)" : " (linear)")) + "\n";
       s += "unset xlabel\n";
       s += "set ylabel 'concentration [mg/L]'\n";
       s += logscale ? "set logscale y\n" : "unset logscale y\n";
@@ -129,7 +118,7 @@ std::string fit_script(const std::vector<Site>& sites, const std::string& xlabel
       s += "set origin " + x0 + "," + num(y0) + "\n";
       s += "set size 0.5," + num(0.3 * band) + "\n";
       s += "unset title\n";
-      s += "set xlabel " + quoted(xlabel) + "\n";
+      s += "set xlabel " + gnuplot_literal(xlabel) + "\n";
       s += logscale ? "set ylabel 'residual [%]'\n" : "set ylabel 'residual [mg/L]'\n";
       std::vector<double> r(sites[k].obs_x.size());
       for (size_t i = 0; i < r.size(); ++i) {
@@ -157,22 +146,17 @@ bool draw_fit(const std::vector<Site>& sites, const std::string& xlabel, const s
   const std::string script = ".fit.gp";
   if (!replace_file(folder + "/" + script, fit_script(sites, xlabel, part), err)) return false;
 
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, folder.c_str());
-  char arg0[] = "gnuplot";
-  std::string sarg = script;
-  char* argv[] = {arg0, sarg.data(), nullptr};
+  GnuplotStart how;
+  how.dir = folder.c_str();
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "gnuplot", &fa, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&fa);
+  const int rc = gnuplot_start(script.c_str(), how, &pid);
   bool ok = false;
   if (rc != 0) {
     *err = png + ": gnuplot cannot be started: " + std::strerror(rc);
   } else {
+    // A wait that fails leaves the status at 0.
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    gnuplot_wait(pid, &status);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
       ok = commit_file(folder + "/" + part, png, err);
     else

@@ -10,10 +10,7 @@
 // relative depth between the verticals). Every data file and the script are written in the
 // temporary directory and gnuplot is started there from an argument vector, so no path needs
 // quoting inside the script.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -22,9 +19,8 @@
 
 #include "adv_stats.hpp"
 #include "campaign_report.hpp"
+#include "gnuplot.hpp"
 #include "section_grid.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -353,24 +349,16 @@ void spectrum_script(FILE* gp, const ReportData* d) {
 int run_gnuplot(const char* dir, const char* script, AnalysisStatus* st) {
   char errpath[MAXPATH];
   snprintf(errpath, sizeof errpath, "%s/gnuplot.err", dir);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, errpath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&fa, dir);
-  char prog[] = "gnuplot";
-  char arg[64];
-  snprintf(arg, sizeof arg, "%s", script);
-  char* argv[] = {prog, arg, nullptr};
+  GnuplotStart how;
+  how.dir = dir;
+  how.null_stdio = true;
+  how.stderr_file = errpath;
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, "gnuplot", &fa, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&fa);
+  int rc = gnuplot_start(script, how, &pid);
   if (rc != 0) return status_fail(st, "cannot start gnuplot: %s", strerror(rc));
   int ws = 0;
-  while (waitpid(pid, &ws, 0) < 0) {
-    if (errno != EINTR) return status_fail(st, "waiting for gnuplot: %s", strerror(errno));
-  }
+  rc = gnuplot_wait(pid, &ws);
+  if (rc != 0) return status_fail(st, "waiting for gnuplot: %s", strerror(rc));
   if (WIFEXITED(ws) && WEXITSTATUS(ws) == 0) return 0;
   char first[256] = "";
   FILE* e = fopen(errpath, "r");

@@ -3,17 +3,14 @@
 // gnuplot is started from an argument vector, found on PATH, and waited for; no shell sees the
 // script path. Paths inside scripts are written as gnuplot string literals that no character of
 // the path can end early, and never in a form gnuplot would take for a pipe or standard input.
-#include <spawn.h>
 #include <sys/wait.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "despike.hpp"
-
-extern char** environ;
+#include "gnuplot.hpp"
 
 // gnuplot reads "-" as standard input, a leading "<" as a command whose output is plotted, a
 // leading "$" as the name of a data block and a leading "~/" as the home folder.
@@ -29,13 +26,7 @@ int gnuplot_string(const char* path, char* out, size_t cap) {
     if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f) control = true;
   if (!control) {
     // Single quotes take every character literally; a quote is written twice.
-    s = "'";
-    s += prefix;
-    for (const char* c = path; *c; c++) {
-      s += *c;
-      if (*c == '\'') s += '\'';
-    }
-    s += "'";
+    s = gnuplot_literal(std::string(prefix) + path);
   } else {
     // Double quotes with escapes: backslash and quote escaped, control characters and the
     // backquote as octal codes (gnuplot runs backquoted text as a shell command before it reads
@@ -63,19 +54,14 @@ int gnuplot_string(const char* path, char* out, size_t cap) {
 }
 
 int start_gnuplot(const char* script, pid_t* pid) {
-  // A script path beginning with "-" would be read as an option.
-  std::string arg = script[0] == '-' ? std::string("./") + script : std::string(script);
-  char name[] = "gnuplot";
-  char* argv[] = {name, arg.data(), nullptr};
+  // What the program has written so far comes out before anything gnuplot writes.
   fflush(nullptr);
-  return posix_spawnp(pid, "gnuplot", nullptr, nullptr, argv, environ);
+  return gnuplot_start(script, GnuplotStart{}, pid);
 }
 
 int wait_gnuplot(pid_t pid) {
   int status;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
+  if (gnuplot_wait(pid, &status) != 0) return -1;
   if (!WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }
