@@ -1,11 +1,14 @@
 // Tests of the gnuplot string literal and of starting gnuplot: a stand-in "gnuplot" first on
 // PATH writes down its argument, working directory and what its standard streams are.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -60,27 +63,51 @@ class GnuplotStartTest : public testing::Test {
     ASSERT_TRUE(write_file(tmp.file("bin/gnuplot"),
                            "#!/bin/sh\n"
                            "printf '%s\\n' \"$#\" \"$1\" > \"$REC/args\"\n"
-                           "pwd > \"$REC/cwd\"\n"
+                           "pwd -P > \"$REC/cwd\"\n"
                            "exec 3<&0 4>&1 5>&2\n"
                            "readlink /proc/$$/fd/3 > \"$REC/stdin\"\n"
                            "readlink /proc/$$/fd/4 > \"$REC/stdout\"\n"
                            "readlink /proc/$$/fd/5 > \"$REC/stderr\"\n"
                            "echo \"stand-in ran on $1\" >&2\n"
+                           "sleep ${STANDIN_SLEEP:-0}\n"
                            "exit ${STANDIN_STATUS:-0}\n"));
     ASSERT_EQ(chmod(tmp.file("bin/gnuplot").c_str(), 0755), 0);
     old_path = getenv("PATH") ? getenv("PATH") : "";
     setenv("PATH", (tmp.file("bin") + ":" + old_path).c_str(), 1);
     setenv("REC", tmp.path().c_str(), 1);
+    char* r = realpath(tmp.path().c_str(), nullptr);
+    ASSERT_NE(r, nullptr);
+    root = r;
+    free(r);
   }
   void TearDown() override {
     setenv("PATH", old_path.c_str(), 1);
     unsetenv("REC");
     unsetenv("STANDIN_STATUS");
+    unsetenv("STANDIN_SLEEP");
   }
   // Starts and waits; the exit status of the stand-in, or -1 when it did not start or end.
+  // While it is started, the test's own standard streams are the files caller.in, caller.out
+  // and caller.err, so that what the stand-in inherits can be told from /dev/null.
   int run(const char* script, const GnuplotStart& how) {
+    const char* names[3] = {"caller.in", "caller.out", "caller.err"};
+    const int flags[3] = {O_RDONLY | O_CREAT, O_WRONLY | O_CREAT | O_APPEND,
+                          O_WRONLY | O_CREAT | O_APPEND};
+    int saved[3];
+    fflush(nullptr);
+    for (int fd = 0; fd < 3; ++fd) {
+      saved[fd] = dup(fd);
+      const int f = open(tmp.file(names[fd]).c_str(), flags[fd], 0600);
+      dup2(f, fd);
+      close(f);
+    }
     pid_t pid = 0;
-    if (gnuplot_start(script, how, &pid) != 0) return -1;
+    const int rc = gnuplot_start(script, how, &pid);
+    for (int fd = 0; fd < 3; ++fd) {
+      dup2(saved[fd], fd);
+      close(saved[fd]);
+    }
+    if (rc != 0) return -1;
     int status = 0;
     if (gnuplot_wait(pid, &status) != 0 || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
@@ -91,15 +118,17 @@ class GnuplotStartTest : public testing::Test {
     return t;
   }
   TempDir tmp{"gnuplot_test"};
+  std::string root;  // tmp without symbolic links, as the stand-in sees it
   std::string old_path;
 };
 
 TEST_F(GnuplotStartTest, FolderStreamsAndArgument) {
   const std::string here = fd_target("/proc/self/cwd");
-  const std::string out = fd_target("/proc/self/fd/1");
-  const std::string err = fd_target("/proc/self/fd/2");
-  const std::string work = tmp.file("work");
-  const std::string errfile = tmp.file("gnuplot.err");
+  const std::string in = root + "/caller.in";
+  const std::string out = root + "/caller.out";
+  const std::string err = root + "/caller.err";
+  const std::string work = root + "/work";
+  const std::string errfile = root + "/gnuplot.err";
   struct Case {
     const char* why;
     const char* script;
@@ -126,11 +155,12 @@ TEST_F(GnuplotStartTest, FolderStreamsAndArgument) {
     EXPECT_EQ(recorded("cwd"), c.cwd) << c.why;
     EXPECT_EQ(recorded("stdout"), c.stdout_to) << c.why;
     EXPECT_EQ(recorded("stderr"), c.stderr_to) << c.why;
-    if (c.null_stdio) EXPECT_EQ(recorded("stdin"), "/dev/null") << c.why;
-    else EXPECT_EQ(recorded("stdin"), fd_target("/proc/self/fd/0")) << c.why;
+    EXPECT_EQ(recorded("stdin"), c.null_stdio ? "/dev/null" : in) << c.why;
   }
-  // The error file holds what gnuplot said, and only that of the last run: it is emptied.
+  // The error file holds what gnuplot said, and only that of the last run: it is emptied. The
+  // other runs spoke on the caller's standard error.
   EXPECT_EQ(file_text(errfile), "stand-in ran on report.gp\n");
+  EXPECT_EQ(file_text(err), "stand-in ran on plot.gp\nstand-in ran on plot.gp\nstand-in ran on ./-s.gp\n");
   struct stat sb;
   ASSERT_EQ(stat(errfile.c_str(), &sb), 0);
   EXPECT_EQ(sb.st_mode & 0777, 0600u);
@@ -149,7 +179,7 @@ TEST_F(GnuplotStartTest, RelativeErrorFileIsTakenFromTheCaller) {
   ASSERT_EQ(rc, 0);
   EXPECT_EQ(file_text(tmp.file("err.txt")), "stand-in ran on x.gp\n");
   EXPECT_FALSE(testsupport::file_exists(tmp.file("work/err.txt")));
-  EXPECT_EQ(recorded("cwd"), tmp.file("work"));
+  EXPECT_EQ(recorded("cwd"), root + "/work");
 }
 
 TEST_F(GnuplotStartTest, ExitStatusAndFailures) {
@@ -172,6 +202,28 @@ TEST_F(GnuplotStartTest, ExitStatusAndFailures) {
   int status = 12345;
   EXPECT_EQ(gnuplot_wait(getpid(), &status), ECHILD);
   EXPECT_EQ(status, 12345);
+}
+
+void on_alarm(int) {}
+
+TEST_F(GnuplotStartTest, WaitGoesOnAfterASignal) {
+  // A signal caught while waiting (no restart of the wait) does not end the wait early.
+  struct sigaction sa = {}, old = {};
+  sa.sa_handler = on_alarm;
+  sigemptyset(&sa.sa_mask);
+  ASSERT_EQ(sigaction(SIGALRM, &sa, &old), 0);
+  itimerval t = {};
+  t.it_value.tv_usec = 100000;
+  setenv("STANDIN_SLEEP", "0.5", 1);
+  setenv("STANDIN_STATUS", "4", 1);
+  pid_t pid = 0;
+  ASSERT_EQ(gnuplot_start("s.gp", GnuplotStart{}, &pid), 0);
+  ASSERT_EQ(setitimer(ITIMER_REAL, &t, nullptr), 0);
+  int status = 0;
+  const int rc = gnuplot_wait(pid, &status);
+  sigaction(SIGALRM, &old, nullptr);
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << status;
 }
 
 }  // namespace
