@@ -160,7 +160,8 @@ TEST_F(GnuplotStartTest, FolderStreamsAndArgument) {
   // The error file holds what gnuplot said, and only that of the last run: it is emptied. The
   // other runs spoke on the caller's standard error.
   EXPECT_EQ(file_text(errfile), "stand-in ran on report.gp\n");
-  EXPECT_EQ(file_text(err), "stand-in ran on plot.gp\nstand-in ran on plot.gp\nstand-in ran on ./-s.gp\n");
+  EXPECT_EQ(file_text(err),
+            "stand-in ran on plot.gp\nstand-in ran on plot.gp\nstand-in ran on ./-s.gp\n");
   struct stat sb;
   ASSERT_EQ(stat(errfile.c_str(), &sb), 0);
   EXPECT_EQ(sb.st_mode & 0777, 0600u);
@@ -188,7 +189,7 @@ TEST_F(GnuplotStartTest, ExitStatusAndFailures) {
   EXPECT_EQ(run("a.gp", how), 3);
   unsetenv("STANDIN_STATUS");
 
-  // No gnuplot on PATH: the start fails with ENOENT and no process is left.
+  // No gnuplot on PATH: the start fails with ENOENT, the error number the callers report.
   setenv("PATH", tmp.file("work").c_str(), 1);
   pid_t pid = -1;
   EXPECT_EQ(gnuplot_start("a.gp", how, &pid), ENOENT);
