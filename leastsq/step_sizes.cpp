@@ -137,6 +137,17 @@ void shifted_fd(StepCtx& c, double x) {
 
 double repr(double pj, double x) { return (pj + x) - pj; }
 
+// One trial of the step x: the forward differences at x are compared with those of the
+// previous trial (kept in fdlast).  Returns the number of rows where the two disagree; itemp
+// lists those rows.
+int trial_failures(StepCtx& c, double x) {
+  for (int i = 0; i < c.n; ++i) c.fdlast[i] = c.fd[i];
+  shifted_fd(c, x);
+  int cnt = 0;
+  RELCOM(c.n, c.fd, c.fdlast, c.tau, c.tolabs, &cnt, c.itemp);
+  return cnt;
+}
+
 // STPADJ: move a passing step that lies outside [low, up] towards that band.
 void STPADJ(StepCtx& c, double* h, int* nfail) {
   double ah = std::fabs(*h);
@@ -154,10 +165,7 @@ void STPADJ(StepCtx& c, double* h, int* nfail) {
   x = repr(pj, x);
   for (int trial = 1; trial <= 60; ++trial) {
     if (x == 0.0 || !std::isfinite(x)) return;
-    for (int i = 0; i < c.n; ++i) c.fdlast[i] = c.fd[i];
-    shifted_fd(c, x);
-    int cnt = 0;
-    RELCOM(c.n, c.fd, c.fdlast, c.tau, c.tolabs, &cnt, c.itemp);
+    const int cnt = trial_failures(c, x);
     if (cnt <= c.exm) {
       *nfail = cnt;
       for (int i = 0; i < c.n; ++i) c.ifail[i] = c.itemp[i];
@@ -184,10 +192,7 @@ int STPSEL(StepCtx& c, double* h, int* nfail) {
   double low = c.low, up = c.up;
   for (int guard = 0; guard < 200; ++guard) {
     if (x == 0.0 || !std::isfinite(x)) break;
-    for (int i = 0; i < c.n; ++i) c.fdlast[i] = c.fd[i];
-    shifted_fd(c, x);
-    int cnt = 0;
-    RELCOM(c.n, c.fd, c.fdlast, c.tau, c.tolabs, &cnt, c.itemp);
+    const int cnt = trial_failures(c, x);
     if (cnt <= c.exm) {
       *nfail = cnt;
       for (int i = 0; i < c.n; ++i) c.ifail[i] = c.itemp[i];
