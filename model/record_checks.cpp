@@ -111,15 +111,21 @@ void short_e(double v, char* out, int n) {
   end_run(EXIT_IO);
 }
 
-[[noreturn]] void not_finite(int entry, const char* buf, const records::FieldSpan& f, double v) {
-  int from = 0, n = 0;
-  field_columns(f, &from, &n);
-  char text[4 * LINELEN + 1];
-  visible_text(buf + from, n, text, sizeof text);
-  // The field text without the blanks around it.
-  char* t = text;
+// The visible text of field f of the line buf, without the blanks around it, in out (n
+// bytes); returns its start inside out.
+const char* field_text_trimmed(const char* buf, const records::FieldSpan& f, char* out, int n) {
+  int from = 0, width = 0;
+  field_columns(f, &from, &width);
+  visible_text(buf + from, width, out, n);
+  char* t = out;
   while (*t == ' ') ++t;
   for (size_t k = std::strlen(t); k > 0 && t[k - 1] == ' '; --k) t[k - 1] = '\0';
+  return t;
+}
+
+[[noreturn]] void not_finite(int entry, const char* buf, const records::FieldSpan& f, double v) {
+  char text[4 * LINELEN + 1];
+  const char* t = field_text_trimmed(buf, f, text, sizeof text);
   const char* value = std::isnan(v) ? "NaN" : (v > 0 ? "Infinity" : "-Infinity");
   const int line = static_cast<int>(line_number(entry));
   const int last = f.column + (f.width > 0 ? f.width : 1) - 1;
@@ -135,13 +141,8 @@ void implied_point_warning(int entry, const char* buf, const records::FieldSpan&
   bool& warned = g_implied_warned[entry][f.column];
   if (warned) return;
   warned = true;
-  int from = 0, n = 0;
-  field_columns(f, &from, &n);
   char text[4 * LINELEN + 1];
-  visible_text(buf + from, n, text, sizeof text);
-  char* t = text;
-  while (*t == ' ') ++t;
-  for (size_t k = std::strlen(t); k > 0 && t[k - 1] == ' '; --k) t[k - 1] = '\0';
+  const char* t = field_text_trimmed(buf, f, text, sizeof text);
   char desc[32];
   descriptor_text(f, desc, sizeof desc);
   char value[40];
