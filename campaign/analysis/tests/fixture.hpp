@@ -80,4 +80,10 @@ inline RunResult run(const std::string& program, const std::vector<std::string>&
   return RunResult{c.started ? c.exit_code : -1, c.err};
 }
 
+// The path of the analysis program `name` (in the tests that run the programs, built with
+// ANALYSIS_BIN_DIR, the programs' folder).
+#ifdef ANALYSIS_BIN_DIR
+inline std::string bin(const std::string& name) { return std::string(ANALYSIS_BIN_DIR) + "/" + name; }
+#endif
+
 }  // namespace fixture

@@ -22,13 +22,12 @@
 #include "section_grid.hpp"
 
 using testsupport::file_text;
+using fixture::bin;
 using fixture::run;
 using fixture::TempDir;
 using testsupport::write_file;
 
 namespace {
-
-std::string bin(const std::string& name) { return std::string(ANALYSIS_BIN_DIR) + "/" + name; }
 
 TEST(ReportDefaults, ProfileFileFollowsWaterBodyAndStation) {
   struct Case {

@@ -11,6 +11,7 @@
 
 #include "fixture.hpp"
 
+using fixture::bin;
 using fixture::data_lines;
 using fixture::num;
 using fixture::run;
@@ -18,8 +19,6 @@ using fixture::TempDir;
 using testsupport::write_file;
 
 namespace {
-
-std::string bin(const std::string& name) { return std::string(ANALYSIS_BIN_DIR) + "/" + name; }
 
 TEST(Commands, FailuresGiveOneLineAndStatus) {
   TempDir tmp;

@@ -11,6 +11,7 @@
 
 #include "fixture.hpp"
 
+using fixture::bin;
 using fixture::data_lines;
 using fixture::num;
 using fixture::run;
@@ -18,8 +19,6 @@ using fixture::TempDir;
 using testsupport::write_file;
 
 namespace {
-
-std::string bin(const std::string& name) { return std::string(ANALYSIS_BIN_DIR) + "/" + name; }
 
 // Velocity file lines "time int int vx vy vz" after a header line, and a control file whose
 // line 26 gives the height above the bed in its fourth field.

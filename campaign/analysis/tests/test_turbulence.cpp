@@ -18,6 +18,7 @@
 #include "section.hpp"
 #include "welch_spectrum.hpp"
 
+using fixture::bin;
 using fixture::data_lines;
 using fixture::num;
 using fixture::run;
@@ -25,8 +26,6 @@ using fixture::TempDir;
 using testsupport::write_file;
 
 namespace {
-
-std::string bin(const std::string& name) { return std::string(ANALYSIS_BIN_DIR) + "/" + name; }
 
 // First-order autoregressive record x_i = a x_{i-1} + e_i with Gaussian e of variance s2.
 // Its one-sided spectral density at the interval dt is 2 s2 dt / (1 - 2a cos(2π f dt) + a²).
