@@ -28,6 +28,13 @@ std::vector<std::string> list_dir(const std::string& dir) {
   return names;
 }
 
+std::string campaign_snapshot(const Campaign& c) {
+  std::string all;
+  for (const std::string& d : {c.dir, c.lamella_dir})
+    for (const auto& name : list_dir(d)) all += name + "\n" + file_text(d + "/" + name) + "\n";
+  return all;
+}
+
 PointData smooth_point(int n, double noise) {
   PointData p;
   p.n = n;

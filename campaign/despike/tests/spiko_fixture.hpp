@@ -43,6 +43,10 @@ struct Campaign {
 // (may hold blanks and quotes). Writes SPIKOdaten.txt with the lamella "0_00", `point`, `component`.
 Campaign make_campaign(const std::string& name, int point, int component);
 
+// Every file of the campaign directory and of its lamella folder, by name with its bytes, so a
+// test sees whether a refused run changed anything.
+std::string campaign_snapshot(const Campaign& c);
+
 // Velocity file lines "%.2lf\t0\t0\t%lf\t%lf\t%lf" (with a header line unless `header` is empty and
 // `with_header` false) and correlation lines "0\t0\t0\t%lf\t%lf\t%lf" after a header line.
 void write_point(const Campaign& c, const PointData& p, bool with_header = true);

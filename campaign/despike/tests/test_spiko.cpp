@@ -540,17 +540,11 @@ TEST_F(SpikoRun, HostileOrBrokenInputIsRefusedAndNothingChanges) {
     p.corx[20] = 0.0;  // would be despiked
     write_point(c, p);
     k.prepare(c);
-    auto snapshot = [&]() {
-      std::string all;
-      for (const std::string& d : {c.dir, c.lamella_dir})
-        for (const auto& name : list_dir(d)) all += name + "\n" + file_text(d + "/" + name) + "\n";
-      return all;
-    };
-    std::string before = snapshot();
+    std::string before = campaign_snapshot(c);
     std::string err;
     EXPECT_EQ(run(&err), 1);
     EXPECT_EQ(err, "spiko: " + k.message + c.root + k.file + "\n");
-    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(campaign_snapshot(c), before);
     EXPECT_TRUE(recorded_calls(c).empty());
     remove_tree(c.root);
     c.root.clear();

@@ -556,18 +556,12 @@ TEST_F(Spiko2Run, HostileOrBrokenInputIsRefusedAndNothingChanges) {
     p.corx[40] = 0.0;
     write_file(probe, probe_text(p, "h\n"));
     k.prepare(c, probe);
-    auto snapshot = [&]() {
-      std::string all;
-      for (const std::string& d : {c.dir, c.lamella_dir})
-        for (const auto& name : list_dir(d)) all += name + "\n" + file_text(d + "/" + name) + "\n";
-      return all;
-    };
-    std::string before = snapshot();
+    std::string before = campaign_snapshot(c);
     std::string err;
     // Under a time limit: a program that does not refuse opens its window and waits (124).
     EXPECT_EQ(run_argv({"/usr/bin/timeout", "20", SPIKO2_BIN, c.dir}, c, nullptr, &err), 1);
     EXPECT_EQ(err, "spiko2: " + k.message + c.dir + k.file + "\n");
-    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(campaign_snapshot(c), before);
     EXPECT_TRUE(recorded_calls(c).empty());
     for (const auto& name : list_dir(c.lamella_dir)) remove_tree(c.lamella_dir + "/" + name);
     write_file(c.dir + "/SPIKOdaten.txt", "0_00\t3\t2\n");
