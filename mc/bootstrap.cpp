@@ -13,6 +13,7 @@
 #include "mc/samples_table.hpp"
 #include "mc/worker_pool.hpp"
 #include "report/atomic_file.hpp"
+#include "report/general_number.hpp"
 
 namespace mc {
 namespace {
@@ -26,11 +27,7 @@ struct BootstrapJob {
   std::uint64_t seed;
 };
 
-std::string number(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
+std::string number(double v) { return kavoreport::general_number(v, 17); }
 
 std::string group_name(const ReachGroup& g) {
   return g.first == g.last ? "reach_" + std::to_string(g.last)

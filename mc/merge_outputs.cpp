@@ -15,15 +15,12 @@
 #include "mc/samples_table.hpp"
 #include "mc/sensitivity.hpp"
 #include "report/atomic_file.hpp"
+#include "report/general_number.hpp"
 
 namespace mc {
 namespace {
 
-std::string number(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
-  return buf;
-}
+std::string number(double v) { return kavoreport::general_number(v, 6); }
 
 bool analyse(const SampleSpec& spec, const SamplesFile& joined, const std::string& dir,
              std::string* err) {

@@ -6,15 +6,12 @@
 #include <fstream>
 
 #include "mc/parameter_names.hpp"
+#include "report/general_number.hpp"
 
 namespace mc {
 namespace {
 
-std::string number(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
+std::string number(double v) { return kavoreport::general_number(v, 17); }
 
 }  // namespace
 

@@ -16,16 +16,13 @@
 
 #include "gnuplot.hpp"
 #include "report/atomic_file.hpp"
+#include "report/general_number.hpp"
 
 namespace kavoreport {
 
 namespace {
 
-std::string num(double v) {
-  char b[40];
-  std::snprintf(b, sizeof b, "%.9g", v);
-  return b;
-}
+std::string num(double v) { return kavoreport::general_number(v, 9); }
 
 // A tick step of 1, 2 or 5 times a power of ten near `span` / 2, and the symmetric range
 // [-limit, limit] it covers, so a short residual panel gets two ticks either side of 0.

@@ -23,6 +23,7 @@
 #include "report/fit_plot.hpp"
 #include "report/reach_metrics.hpp"
 #include "report/run_input.hpp"
+#include "report/general_number.hpp"
 
 using namespace kavoreport;
 
@@ -37,11 +38,7 @@ const char USAGE[] =
     "output. Lengths are taken as metres, times of the files as hours, rates per second.\n"
     "Exit status: 0 done, 1 a file could not be read or written, 2 wrong command line.\n";
 
-std::string num(double v) {
-  char b[40];
-  std::snprintf(b, sizeof b, "%.8g", v);
-  return b;
-}
+std::string num(double v) { return kavoreport::general_number(v, 8); }
 
 std::string group_name(const Group& g) {
   return g.first_reach == g.last_reach
